@@ -1,0 +1,23 @@
+# Shared settings for every target of the project: warnings are errors on our own code only.
+function(kov_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+endfunction()
+
+# A library of the core. The core links no Qt: a stray Qt include fails to build because no
+# core target ever lists a Qt library.
+function(kov_library target)
+    add_library(${target} STATIC ${ARGN})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    kov_warnings(${target})
+endfunction()
+
+# A GoogleTest executable registered with CTest, one test case per CTest test.
+function(kov_test target)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${target} ${T_SOURCES})
+    target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    kov_warnings(${target})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
