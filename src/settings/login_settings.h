@@ -1,0 +1,35 @@
+// The client's settings, held for the whole run and written back key by key as the user
+// confirms a change. The desktop application object and the terminal front end hold one each.
+#pragma once
+
+#include "settings/router_list.h"
+
+#include <array>
+#include <string>
+
+class ProfileFile;
+
+constexpr int DEFAULT_LISTEN_PORT = 5656;
+
+class LoginSettings {
+public:
+    explicit LoginSettings(ProfileFile& profile);
+
+    // Reads section "KOV" and then the trusted router list. Nothing is validated.
+    void LoadSettings();
+    // Writes "CentralSite", "PrxPort" and "RejectNewClients", in this order.
+    void SaveSettings();
+    // Moves the name to the top of the history and writes "User1" .. "User5".
+    void RememberUserName(const std::string& name);
+
+    ProfileFile& Profile() { return m_profile; }
+
+    std::array<std::string, 5> m_strUserNames; // most recent first
+    std::string m_strCentralSite;
+    int m_nListenPort = DEFAULT_LISTEN_PORT;
+    bool m_bRejectNewClients = false;
+    CRouterList m_routerList;
+
+private:
+    ProfileFile& m_profile;
+};

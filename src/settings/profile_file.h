@@ -1,0 +1,33 @@
+// KELDO.INI, read and written key by key with the semantics of the Windows private profile
+// functions, so that files written on Windows read the same here.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+class ProfileFile {
+public:
+    explicit ProfileFile(std::filesystem::path path);
+
+    const std::filesystem::path& Path() const { return m_path; }
+
+    // Section and key names match without regard to ASCII case. A missing file, section or key
+    // gives the default.
+    std::string GetString(std::string_view section, std::string_view key,
+                          std::string_view defaultValue) const;
+    // The leading decimal number of the value (optionally signed); a value that does not start
+    // with one reads as 0; a missing key reads as the default.
+    int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
+
+    // Replaces or adds one key, keeping every other line of the file in place. The file is
+    // replaced atomically; false when it could not be written (the old file is then whole).
+    bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+    bool WriteInt(std::string_view section, std::string_view key, int value);
+
+private:
+    std::filesystem::path m_path;
+};
+
+// $XDG_CONFIG_HOME/kovlogin/KELDO.INI, or ~/.config/kovlogin/KELDO.INI when it is unset.
+std::filesystem::path DefaultProfilePath();
