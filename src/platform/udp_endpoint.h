@@ -1,0 +1,45 @@
+// The client's UDP endpoint: one non-blocking IPv4 datagram socket. The front end watches
+// Descriptor() in its event loop and calls CSessionSocket::OnReceive when it is readable;
+// nothing here calls back into the session, so no call of this class re-enters the caller.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class UdpEndpoint {
+public:
+    // The address to bind on: empty (the client's use) means any local address; tests give a
+    // loopback address so that a router of their own can share the port number.
+    explicit UdpEndpoint(std::string localAddress = {});
+    ~UdpEndpoint();
+    UdpEndpoint(const UdpEndpoint&) = delete;
+    UdpEndpoint& operator=(const UdpEndpoint&) = delete;
+
+    // Creates the socket and binds it to the port (0: a port the system picks). False when
+    // that fails, and also when the endpoint is already open (10022): close it first.
+    bool Create(unsigned port);
+    // Closes the socket; harmless when it is closed. The descriptor is gone afterwards.
+    void Close();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // The descriptor to watch for readability; -1 while closed. A new Create gives a new one.
+    int Descriptor() const { return m_fd; }
+    // The port the socket is bound to; 0 while closed.
+    unsigned LocalPort() const;
+
+    // Takes one waiting datagram, cut to `size` bytes when longer. Returns its length and the
+    // sender's dotted address and port, or -1 (nothing waiting or an error: see GetLastError).
+    int ReceiveFrom(unsigned char* buffer, int size, std::string* address, unsigned* port);
+    // Sends one datagram; returns the bytes sent or -1.
+    int SendTo(const unsigned char* data, int length, uint32_t address, unsigned port);
+
+    // The Winsock number of the last failure of this endpoint (10048 for a port in use, ...).
+    int GetLastError() const { return m_nLastError; }
+
+private:
+    bool Fail(int errnoValue);
+
+    std::string m_strLocalAddress;
+    int m_fd = -1;
+    int m_nLastError = 0;
+};

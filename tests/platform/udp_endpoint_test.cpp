@@ -1,0 +1,110 @@
+#include "platform/ipv4_address.h"
+#include "platform/udp_endpoint.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t LOOPBACK = 0x7F000001;
+
+bool WaitReadable(const UdpEndpoint& endpoint) {
+    pollfd watched{endpoint.Descriptor(), POLLIN, 0};
+    return poll(&watched, 1, 2000) == 1;
+}
+
+TEST(UdpEndpoint, CarriesADatagramAndNamesItsSender) {
+    UdpEndpoint client, router("127.0.0.1");
+    ASSERT_TRUE(client.Create(0));
+    ASSERT_TRUE(router.Create(0));
+    ASSERT_NE(client.LocalPort(), 0u);
+    EXPECT_GE(client.Descriptor(), 0);
+
+    const unsigned char datagram[] = {0x46, 1, 1, 7};
+    EXPECT_EQ(router.SendTo(datagram, 4, LOOPBACK, client.LocalPort()), 4);
+    ASSERT_TRUE(WaitReadable(client));
+
+    unsigned char buffer[1024];
+    std::string address;
+    unsigned port = 0;
+    ASSERT_EQ(client.ReceiveFrom(buffer, sizeof buffer, &address, &port), 4);
+    EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + 4),
+              std::vector<unsigned char>(datagram, datagram + 4));
+    EXPECT_EQ(address, "127.0.0.1");
+    EXPECT_EQ(port, router.LocalPort());
+}
+
+TEST(UdpEndpoint, NothingWaitingIsWouldBlock) {
+    UdpEndpoint client;
+    ASSERT_TRUE(client.Create(0));
+    unsigned char buffer[16];
+    std::string address = "unchanged";
+    unsigned port = 0;
+    EXPECT_EQ(client.ReceiveFrom(buffer, sizeof buffer, &address, &port), -1);
+    EXPECT_EQ(client.GetLastError(), 10035);
+    EXPECT_EQ(address, "unchanged");
+}
+
+TEST(UdpEndpoint, ALongDatagramIsCutToTheBuffer) {
+    UdpEndpoint client, router("127.0.0.1");
+    ASSERT_TRUE(client.Create(0));
+    ASSERT_TRUE(router.Create(0));
+    std::vector<unsigned char> big(1500, 0xAB);
+    ASSERT_EQ(router.SendTo(big.data(), 1500, LOOPBACK, client.LocalPort()), 1500);
+    ASSERT_TRUE(WaitReadable(client));
+    unsigned char buffer[1024];
+    std::string address;
+    unsigned port = 0;
+    EXPECT_EQ(client.ReceiveFrom(buffer, sizeof buffer, &address, &port), 1024);
+}
+
+TEST(UdpEndpoint, APortInUseFailsWith10048) {
+    UdpEndpoint first, second;
+    ASSERT_TRUE(first.Create(0));
+    EXPECT_FALSE(second.Create(first.LocalPort()));
+    EXPECT_EQ(second.GetLastError(), 10048);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(second.Descriptor(), -1);
+}
+
+TEST(UdpEndpoint, CreatingAnOpenEndpointFailsAndCloseReopens) {
+    UdpEndpoint client;
+    ASSERT_TRUE(client.Create(0));
+    unsigned port = client.LocalPort();
+    EXPECT_FALSE(client.Create(0));
+    EXPECT_EQ(client.GetLastError(), 10022);
+    client.Close();
+    EXPECT_EQ(client.LocalPort(), 0u);
+    EXPECT_TRUE(client.Create(port));
+    EXPECT_EQ(client.LocalPort(), port);
+}
+
+TEST(UdpEndpoint, AClosedEndpointNeitherSendsNorReceives) {
+    UdpEndpoint client;
+    const unsigned char byte = 0;
+    EXPECT_EQ(client.SendTo(&byte, 1, LOOPBACK, 9), -1);
+    EXPECT_EQ(client.GetLastError(), 10038);
+}
+
+TEST(Ipv4Address, ParsesOnlyDottedText) {
+    uint32_t address = 0;
+    EXPECT_TRUE(ParseIpv4("10.1.2.3", &address));
+    EXPECT_EQ(address, 0x0A010203u);
+    EXPECT_EQ(FormatIpv4(address), "10.1.2.3");
+    EXPECT_FALSE(ParseIpv4("localhost", &address));
+    EXPECT_FALSE(ParseIpv4("10.1.2", &address));
+    EXPECT_FALSE(ParseIpv4("", &address));
+}
+
+TEST(Ipv4Address, ResolvesDottedTextAndLocalNames) {
+    uint32_t address = 0;
+    int error = 0;
+    EXPECT_TRUE(ResolveIpv4("127.0.0.2", &address, &error));
+    EXPECT_EQ(address, 0x7F000002u);
+    // From the hosts file: no resolver traffic leaves the machine.
+    EXPECT_TRUE(ResolveIpv4("localhost", &address, &error));
+    EXPECT_EQ(address, LOOPBACK);
+}
+
+} // namespace
