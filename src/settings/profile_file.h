@@ -2,7 +2,10 @@
 // functions, so that files written on Windows read the same here.
 #pragma once
 
+#include "settings/profile_document.h"
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,13 +20,21 @@ public:
     std::string GetString(std::string_view section, std::string_view key,
                           std::string_view defaultValue) const;
     // The leading decimal number of the value (optionally signed); a value that does not start
-    // with one reads as 0; a missing key reads as the default.
+    // with one reads as 0; a missing key or an empty value reads as the default.
     int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
 
     // Replaces or adds one key, keeping every other line of the file in place. The file is
     // replaced atomically; false when it could not be written (the old file is then whole).
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
     bool WriteInt(std::string_view section, std::string_view key, int value);
+
+    // The whole file at once, for readers of many keys. A missing or unreadable file reads as
+    // an empty one.
+    ProfileDocument Read() const;
+    // Several writes made as one: `edit` changes the file as it is now, and the result replaces
+    // the file atomically. Nothing is written when `edit` returns false, when the file exists
+    // but cannot be read, or when the new file cannot be written; the result is then false.
+    bool Update(const std::function<bool(ProfileDocument&)>& edit);
 
 private:
     std::filesystem::path m_path;
