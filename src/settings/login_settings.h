@@ -17,10 +17,12 @@ public:
 
     // Reads section "KOV" and then the trusted router list. Nothing is validated.
     void LoadSettings();
-    // Writes "CentralSite", "PrxPort" and "RejectNewClients", in this order.
-    void SaveSettings();
-    // Moves the name to the top of the history and writes "User1" .. "User5".
-    void RememberUserName(const std::string& name);
+    // Writes "CentralSite", "PrxPort" and "RejectNewClients", in this order, as one change of
+    // the file. False when the file could not be written; the members keep the new values.
+    bool SaveSettings();
+    // Moves the name to the top of the history and writes "User1" .. "User5" as one change of
+    // the file. False when the file could not be written; the history is updated all the same.
+    bool RememberUserName(const std::string& name);
 
     ProfileFile& Profile() { return m_profile; }
 

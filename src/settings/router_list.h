@@ -8,11 +8,13 @@
 class ProfileFile;
 
 struct CRouterInfo {
-    std::string m_strTitle;     // shown in the first column; every writer sets it to the name
+    std::string m_strTitle; // shown in the first column; every writer sets it to the name
     std::string m_strName;
     std::string m_strSerial;
     std::string m_strAddress;   // dotted decimal text
     std::string m_strPublicKey; // 128 lower-case hexadecimal digits for keys the client stored
+
+    bool operator==(const CRouterInfo&) const = default;
 };
 
 class CRouterList {
@@ -22,8 +24,11 @@ public:
 
     void Append(const CRouterInfo& record);
     void RemoveAll();
+    // Replaces the list by the records of section "Trust".
     void Load();
-    void Save();
+    // Writes every record, "Len" and the blanked titles of records that no longer exist, as
+    // one change of the file. False when the file could not be written; the list stays as it is.
+    bool Save();
     void RemoveFirst();
 
     // The stored record that agrees best with the request (or nullptr), its score 0..15 and
@@ -32,8 +37,9 @@ public:
     CRouterInfo* MatchRouter(const CRouterInfo& request, int* score, std::string* prompt);
 
     // Stores a router the user accepted: replaces `matched` (a record of this list) or, when
-    // it is nullptr, appends the request; then saves the list.
-    void TrustRouter(const CRouterInfo& request, CRouterInfo* matched);
+    // it is nullptr or no longer in the list, appends the request; then saves the list and
+    // gives the result of Save.
+    bool TrustRouter(const CRouterInfo& request, CRouterInfo* matched);
 
     // The records in list order.
     const std::list<CRouterInfo>& Records() const { return m_records; }
