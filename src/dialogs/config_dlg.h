@@ -1,0 +1,84 @@
+// The configuration dialog: central site address, listen port, the reject choice and the
+// trusted router list. It works on a copy: its rows are the only copy of the list while it is
+// open, and only OK writes settings, list and port back.
+#pragma once
+
+#include "dialogs/dialog_outcome.h"
+#include "dialogs/router_dlg.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class LoginSettings;
+
+// One row of the router list, in the order of its columns, with its list state.
+struct RouterRow {
+    std::string name;
+    std::string address;
+    std::string serial;
+    std::string key;
+    bool selected = false;
+    bool focused = false;
+};
+
+// What the front end running the configuration dialog does for it in the middle of an
+// operation: run a router dialog over its model, and show a message box owned by the dialog.
+class IConfigDlgHost {
+public:
+    virtual ~IConfigDlgHost() = default;
+    // IDOK or IDCANCEL.
+    virtual int RunRouterDialog(CRouterDlg& dlg) = 0;
+    virtual void ShowMessage(const DialogMessage& message) = 0;
+};
+
+// Closes the listening socket and opens it again on the port.
+using ReopenListenPort = std::function<void(int port)>;
+
+class CConfigDlg {
+public:
+    static constexpr int TEMPLATE_ID = 131;
+    static constexpr unsigned HELP_CONTEXT = HELP_DIALOG_BASE + TEMPLATE_ID;
+    static constexpr int IDC_SITE_ADDRESS = 1001;
+    static constexpr int IDC_PORT = 1010;
+    static constexpr int IDC_ROUTER_LIST = 1003;
+    static constexpr int IDC_ADD = 1005;
+
+    CConfigDlg(LoginSettings& settings, ReopenListenPort reopenListenPort);
+
+    // Opening: copies the settings and the list into the dialog.
+    void OnInitDialog();
+
+    // The buttons and the list's notification return the control to focus (0 leaves it).
+    int OnAdd(IConfigDlgHost& host);
+    int OnDelete();
+    // Also run by a double click in the list.
+    int OnProperties(IConfigDlgHost& host);
+    // The list changed a row's state; buttonHasFocus: Delete or Properties has the focus.
+    int OnItemchangedRouterList(size_t row, bool selected, bool focused, bool buttonHasFocus);
+    // After a router dialog returned IDOK: false (after the message) when all fields are empty.
+    bool CheckRouterFields(const CRouterDlg& dlg, IConfigDlgHost& host);
+
+    // OK with the texts of the two edits and the state of the reject radio button.
+    DialogOutcome OnOK(const std::string& siteAddress, const std::string& portText,
+                       bool rejectSelected);
+
+    const std::vector<RouterRow>& Rows() const { return m_rows; }
+    std::string PortText() const;
+    bool RejectSelectedAtStart() const { return m_bRejectAtStart; }
+    // Delete and Properties are enabled and disabled together.
+    bool RowButtonsEnabled() const { return m_bRowButtonsEnabled; }
+
+    std::string m_strSiteAddress;
+    unsigned m_nPort = 0;
+
+private:
+    void SetRowState(size_t row, bool selected, bool focused);
+    void RebuildRouterList();
+
+    LoginSettings& m_settings;
+    ReopenListenPort m_reopenListenPort;
+    std::vector<RouterRow> m_rows;
+    bool m_bRejectAtStart = false;
+    bool m_bRowButtonsEnabled = false;
+};

@@ -1,0 +1,194 @@
+#include "dialogs/login_dlg.h"
+
+#include "platform/monitor_log.h"
+#include "platform/string_table.h"
+#include "session/session_states.h"
+#include "settings/login_settings.h"
+
+namespace {
+
+constexpr int OWN_PROTOCOL_VERSION = 1;
+constexpr size_t MAX_USER_NAME = 64;
+constexpr size_t MAX_PASSCODE = 32;
+// The router's key seals the passcode together with the session tag and key, which leaves room
+// for 24 characters: a longer passcode typed here could never reach the router.
+constexpr size_t MAX_SEALED_PASSCODE = 24;
+
+} // namespace
+
+CLoginDlg::CLoginDlg(LoginSettings& settings, IMonitorLog& log)
+    : m_settings(settings), m_log(log) {}
+
+void CLoginDlg::OnInitDialog() {
+    // Every run starts from the template.
+    m_controls = LoginDlgControls{};
+    UpdateTexts();
+    m_userNameChoices.clear();
+    for (const std::string& name : m_settings.m_strUserNames) {
+        if (!name.empty()) {
+            m_userNameChoices.push_back(name);
+        }
+    }
+    m_bActive = 1;
+}
+
+void CLoginDlg::UpdateTexts() {
+    LoginDlgControls& c = m_controls;
+    c.passcodeEnabled = true;
+    c.userNameEnabled = true;
+    c.okEnabled = true;
+    c.disconnectEnabled = m_bCanDisconnect != 0;
+
+    switch (m_nSessionState) {
+    case AUTH_IDLE:
+        c.title = FormatString(101, CentralSiteName());
+        m_strInfo = FormatString(103, m_settings.m_strCentralSite);
+        if (m_settings.m_nListenPort == 0 || m_settings.m_strCentralSite.empty()) {
+            c.okEnabled = false;
+            c.passcodeEnabled = false;
+            c.userNameEnabled = false;
+            m_strInfo = LoadString(107);
+            c.title = LoadString(128);
+        }
+        break;
+    case AUTH_LOGIN_REQ:
+        c.title = LoadString(128);
+        m_strInfo = LoadString(115);
+        c.userNameEnabled = false;
+        c.passcodeEnabled = false;
+        break;
+    case AUTH_DEVICE_OK:
+    case AUTH_TRY_AGAIN:
+        c.title = FormatString(101, PeerNameOrAddress());
+        m_strInfo = FormatString(102, m_strPeerAddress);
+        c.configurationEnabled = false;
+        break;
+    case AUTH_USER_NPIN:
+        c.title = LoadString(112);
+        m_strInfo = LoadString(113);
+        c.userNameEnabled = false;
+        break;
+    case AUTH_DONE:
+        c.title = FormatString(101, PeerNameOrAddress());
+        m_strInfo = FormatString(106, PeerNameOrAddress());
+        c.userNameEnabled = false;
+        c.passcodeEnabled = false;
+        break;
+    case AUTH_NEXT_CODE:
+        c.title = LoadString(104);
+        m_strInfo = LoadString(105);
+        c.passcodeLabel = LoadString(176);
+        c.userNameEnabled = false;
+        c.configurationEnabled = false;
+        break;
+    case AUTH_MSGBOX:
+        c.title = LoadString(128);
+        m_strInfo = LoadString(114);
+        c.userNameEnabled = false;
+        c.passcodeEnabled = false;
+        break;
+    default:
+        // The new PIN states and the disconnect wait have no texts of their own; the peer of
+        // the session is the router the user would be talking to.
+        c.title = FormatString(101, PeerNameOrAddress());
+        m_strInfo = FormatString(103, PeerNameOrAddress());
+        break;
+    }
+
+    c.info = m_strInfo;
+    if (m_nPeerVersion != 0 && m_nSessionState != AUTH_IDLE) {
+        if (m_nPeerVersion < OWN_PROTOCOL_VERSION) {
+            c.info = FormatString(116, m_nPeerVersion, OWN_PROTOCOL_VERSION);
+        } else if (m_nPeerVersion > OWN_PROTOCOL_VERSION) {
+            c.info = FormatString(117, m_nPeerVersion, OWN_PROTOCOL_VERSION);
+        }
+    }
+}
+
+DialogOutcome CLoginDlg::OnOK(const std::string& userName, const std::string& passcode) {
+    m_strPasscode = passcode;
+    // Logged before the checks, so that a refused name shows in the log too.
+    m_log.AddText("User name\t: " + userName, STYLE_NORMAL);
+    m_strUserName = userName;
+
+    DialogOutcome outcome;
+    if (m_strUserName.size() > MAX_USER_NAME) {
+        m_log.AddText("Error\t: Username too long", STYLE_RED);
+        outcome.messages.push_back(ErrorMessage("Username too long.\nRe-enter Username."));
+        m_strUserName.clear();
+        outcome.emptyControls.push_back(IDC_USER_NAME);
+        outcome.focusControl = IDC_USER_NAME;
+        return outcome;
+    }
+    if (m_strPasscode.size() > PasscodeLimit()) {
+        m_log.AddText("Error\t\t: Passcode too long", STYLE_RED);
+        outcome.messages.push_back(ErrorMessage("Passcode too long.\nRe-enter Passcode."));
+        m_strPasscode.clear();
+        outcome.emptyControls.push_back(IDC_PASSCODE);
+        outcome.focusControl = IDC_PASSCODE;
+        return outcome;
+    }
+    m_settings.RememberUserName(m_strUserName);
+    outcome.endResult = End(IDOK);
+    return outcome;
+}
+
+int CLoginDlg::OnCancel() {
+    return End(IDCANCEL);
+}
+
+int CLoginDlg::OnDisconnect() {
+    return End(ID_LOGIN_DISCONNECT);
+}
+
+void CLoginDlg::OnConfigurationClosed(int result) {
+    if (result == IDOK) {
+        UpdateTexts();
+    }
+}
+
+std::optional<int> CLoginDlg::OnLoginMessage(unsigned message) {
+    if (!m_bActive) {
+        return std::nullopt;
+    }
+    if (message == WM_LOGIN_CLOSE) {
+        return End(ID_LOGIN_CLOSED);
+    }
+    if (message == WM_LOGIN_ABORT) {
+        return End(ID_LOGIN_ABORTED);
+    }
+    return std::nullopt;
+}
+
+std::string CLoginDlg::PeerNameOrAddress() const {
+    return m_strPeerName.empty() ? m_strPeerAddress : m_strPeerName;
+}
+
+std::string CLoginDlg::CentralSiteName() {
+    CRouterInfo probe;
+    probe.m_strAddress = m_settings.m_strCentralSite;
+    int score = 0;
+    std::string prompt;
+    const CRouterInfo* found = m_settings.m_routerList.MatchRouter(probe, &score, &prompt);
+    if (found != nullptr && !found->m_strName.empty()) {
+        return found->m_strName;
+    }
+    return m_settings.m_strCentralSite;
+}
+
+size_t CLoginDlg::PasscodeLimit() const {
+    switch (m_nSessionState) {
+    case AUTH_IDLE: // kept by the Login command and sent sealed after the check request
+    case AUTH_DEVICE_OK:
+    case AUTH_TRY_AGAIN:
+    case AUTH_USER_NPIN:
+        return MAX_SEALED_PASSCODE;
+    default:
+        return MAX_PASSCODE;
+    }
+}
+
+int CLoginDlg::End(int result) {
+    m_bActive = 0;
+    return result;
+}

@@ -1,0 +1,18 @@
+// The PIN mode dialog: the user lets the central site generate the new PIN or enters it.
+#pragma once
+
+#include "dialogs/dialog_outcome.h"
+
+class CPinModeDlg {
+public:
+    static constexpr int TEMPLATE_ID = 147;
+    static constexpr unsigned HELP_CONTEXT = HELP_DIALOG_BASE + TEMPLATE_ID;
+
+    // Which radio button is selected when the dialog opens.
+    bool GenerateSelectedAtStart() const { return m_bGenerate != 0; }
+    // OK with the state of the radio button "Generate a new PIN automatically".
+    int OnOK(bool generateSelected);
+
+    // Input: the preselected choice; output on IDOK: 1 generate, 0 enter manually.
+    int m_bGenerate = 0;
+};

@@ -1,0 +1,35 @@
+// The assigned PIN dialog: shows the PIN the central site generated for 10 seconds after the
+// user asks for it, with a progress bar counting the time, then closes by itself.
+#pragma once
+
+#include "dialogs/dialog_outcome.h"
+
+#include <string>
+
+class CShowPinDlg {
+public:
+    static constexpr int TEMPLATE_ID = 148;
+    static constexpr unsigned HELP_CONTEXT = HELP_DIALOG_BASE + TEMPLATE_ID;
+    static constexpr unsigned DISPLAY_TIMER_EVENT = 1;
+    static constexpr unsigned DISPLAY_PERIOD_MS = 100;
+    static constexpr int PROGRESS_RANGE = 100;
+
+    // The show button. The front end then (re)starts its display timer, DISPLAY_PERIOD_MS, and
+    // keeps the id it got in m_nDisplayTimer.
+    void OnShowPin();
+    // A tick of any timer of the window: IDOK when the display is over (the front end stops the
+    // timer and ends the run with it), else 0.
+    int OnTimer(unsigned timerId);
+
+    bool ProgressVisible() const { return m_bProgressVisible; }
+    int ProgressPosition() const { return m_nProgressPosition; }
+
+    std::string m_strPin; // input
+    std::string m_strShownPin;
+    unsigned m_nDisplayTimer = 0;
+    unsigned m_nDisplayTicks = 0;
+
+private:
+    bool m_bProgressVisible = false;
+    int m_nProgressPosition = 0;
+};
