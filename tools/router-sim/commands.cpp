@@ -181,7 +181,8 @@ Scenario steps besides the commands:
                       disconnect-req, and pass the router's checks; ok/wrong qualify the
                       passcode, new PIN or next code, code N the disconnect request's code
   expect nothing SECONDS
-                      the client sends nothing for SECONDS
+                      the client sends nothing for SECONDS (also a pause, e.g. while
+                      the client's user reads a prompt)
 Whatever the client sends is answered as a real router would answer it, as the
 commands above have set it.)";
 }

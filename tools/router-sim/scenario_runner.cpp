@@ -101,6 +101,7 @@ ScenarioRunner::ScenarioRunner(Router& router, UdpEndpoint& socket, int expectTi
 
 int ScenarioRunner::Run(const std::vector<Step>& steps) {
     for (const Step& step : steps) {
+        SimLog("step " + std::to_string(step.number) + ": " + step.text);
         std::string failure;
         bool badStep = false;
         if (step.words[0] == "expect") {
