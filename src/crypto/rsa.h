@@ -9,9 +9,9 @@ constexpr int RSA_ERR_LEN = 0x0406;  // a length that does not fit the modulus
 constexpr unsigned int RSA_MAX_MODULUS_LEN = 64;
 
 struct RsaPublicKey {
-    uint16_t bits;                                   // modulus length in bits
-    unsigned char modulus[RSA_MAX_MODULUS_LEN];      // big-endian, right-aligned
-    unsigned char exponent[RSA_MAX_MODULUS_LEN];     // big-endian, right-aligned
+    uint16_t bits;                               // modulus length in bits
+    unsigned char modulus[RSA_MAX_MODULUS_LEN];  // big-endian, right-aligned
+    unsigned char exponent[RSA_MAX_MODULUS_LEN]; // big-endian, right-aligned
 };
 
 // All three return 0 on success or one of the RSA_ERR_ codes. Output buffers hold at least
