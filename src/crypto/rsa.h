@@ -15,9 +15,10 @@ struct RsaPublicKey {
 };
 
 // All three return 0 on success or one of the RSA_ERR_ codes. Output buffers hold at least
-// k = (bits + 7) / 8 bytes.
+// k = (bits + 7) / 8 bytes; a key of more than RSA_MAX_MODULUS_LEN bytes gives RSA_ERR_LEN.
 
-// output = input^e mod n, encoded into k bytes; *outputLen = k.
+// output = input^e mod n, encoded into k bytes; *outputLen = k. The input is one big-endian
+// number of any length: RSA_ERR_DATA when it is not below n (so a zero modulus refuses all).
 int RsaPublicBlock(unsigned char* output, unsigned int* outputLen, const unsigned char* input,
                    unsigned int inputLen, const RsaPublicKey* key);
 
@@ -26,7 +27,8 @@ int RsaPublicBlock(unsigned char* output, unsigned int* outputLen, const unsigne
 int RsaPublicEncrypt(unsigned char* output, unsigned int* outputLen, const unsigned char* input,
                      unsigned int inputLen, const RsaPublicKey* key);
 
-// Opens a block the key's owner made with the private key (block type 1). *outputLen is
+// Opens a block the key's owner made with the private key (block type 1). An input longer than
+// k, or a key too short for any type-1 block (k < 11), gives RSA_ERR_LEN. *outputLen is
 // written only once the data start is found, so a caller that presets it can tell an early
 // failure from a result of the expected size.
 int RsaPublicDecrypt(unsigned char* output, unsigned int* outputLen, const unsigned char* input,
