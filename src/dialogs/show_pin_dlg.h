@@ -10,7 +10,6 @@ class CShowPinDlg {
 public:
     static constexpr int TEMPLATE_ID = 148;
     static constexpr unsigned HELP_CONTEXT = HELP_DIALOG_BASE + TEMPLATE_ID;
-    static constexpr unsigned DISPLAY_TIMER_EVENT = 1;
     static constexpr unsigned DISPLAY_PERIOD_MS = 100;
     static constexpr int PROGRESS_RANGE = 100;
 

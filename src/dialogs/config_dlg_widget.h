@@ -1,0 +1,51 @@
+// The configuration dialog's window over its model, with the router dialog it runs for Add and
+// Properties.
+#pragma once
+
+#include "dialogs/config_dlg.h"
+
+#include <QDialog>
+
+class LoginSettings;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+
+// What building a configuration dialog takes. The application's Configuration command and the
+// login dialog's Configuration button each run one with it.
+struct ConfigDlgSetup {
+    LoginSettings& settings;
+    ReopenListenPort reopenListenPort;
+    HelpCallback help;
+};
+
+// Builds the model and its window, runs it modally without a parent and gives its result.
+int RunConfigDialog(const ConfigDlgSetup& setup);
+
+class ConfigDlgWidget : public QDialog, private IConfigDlgHost {
+public:
+    ConfigDlgWidget(CConfigDlg& model, HelpCallback help);
+
+    void reject() override;
+
+private:
+    int RunRouterDialog(CRouterDlg& dlg) override;
+    void ShowMessage(const DialogMessage& message) override;
+
+    void Refill();
+    void SyncFromList();
+    void Focus(int controlId);
+    void OnOk();
+
+    CConfigDlg& m_model;
+    HelpCallback m_help;
+    QLineEdit* m_siteAddress;
+    QLineEdit* m_port;
+    QRadioButton* m_reject;
+    QRadioButton* m_report;
+    QTreeWidget* m_routerList;
+    QPushButton* m_add;
+    QPushButton* m_delete;
+    QPushButton* m_properties;
+};

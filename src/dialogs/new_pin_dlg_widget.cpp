@@ -1,0 +1,100 @@
+#include "dialogs/new_pin_dlg_widget.h"
+
+#include "dialogs/dialog_layout.h"
+#include "dialogs/outcome_view.h"
+#include "dialogs/qt_text.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+#include <algorithm>
+
+NewPinDlgWidget::NewPinDlgWidget(CNewPinDlg& model, HelpCallback help)
+    : m_model(model), m_help(std::move(help)),
+      m_layout(std::make_unique<DialogLayout>(*this, 243, 86)) {
+    DialogLayout& l = *m_layout;
+    setWindowTitle(QStringLiteral("Enter the new PIN"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+
+    QLabel* pinLabel = l.Label(QStringLiteral("&New PIN:"), 7, 9, 61, 8);
+    m_pin = l.Place(new QLineEdit(ToQString(m_model.m_strPin), this), 83, 7, 88, 13);
+    DialogLayout::Name(pinLabel, m_pin);
+    QLabel* againLabel = l.Label(QStringLiteral("&Re-enter the new PIN:"), 7, 27, 74, 8);
+    m_pinAgain = l.Place(new QLineEdit(ToQString(m_model.m_strPinAgain), this), 83, 24, 88, 13);
+    DialogLayout::Name(againLabel, m_pinAgain);
+    QGroupBox* infoGroup = l.Group(QStringLiteral("Info"), 7, 43, 165, 36);
+    QLabel* info = l.Label(QStringLiteral("Text"), 13, 54, 147, 19, infoGroup);
+    info->setWordWrap(true);
+    info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    info->setAccessibleName(QStringLiteral("Info"));
+    m_ok = l.Button(QStringLiteral("OK"), 186, 7, 50, 14);
+    m_ok->setDefault(true);
+    QPushButton* cancel = l.Button(QStringLiteral("Cancel"), 186, 24, 50, 14);
+    QPushButton* helpButton = l.Button(QStringLiteral("&Help"), 186, 47, 50, 14);
+
+    m_model.OnInitDialog();
+    m_ok->setEnabled(m_model.OkEnabled());
+    // 32767 is the edit's own limit, the one it has when it is given none.
+    constexpr size_t EDIT_MAXIMUM = 32767;
+    size_t limit = m_model.EditLimit() == 0 ? EDIT_MAXIMUM : m_model.EditLimit();
+    for (QLineEdit* edit : {m_pin, m_pinAgain}) {
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setMaxLength(static_cast<int>(std::min(limit, EDIT_MAXIMUM)));
+    }
+    info->setText(ToQString(m_model.InfoText()));
+
+    connect(m_pin, &QLineEdit::textEdited, this, [this] { OnEdited(CNewPinDlg::IDC_PIN); });
+    connect(m_pinAgain, &QLineEdit::textEdited, this,
+            [this] { OnEdited(CNewPinDlg::IDC_PIN_AGAIN); });
+    connect(m_ok, &QPushButton::clicked, this, &NewPinDlgWidget::OnOk);
+    connect(cancel, &QPushButton::clicked, this, &NewPinDlgWidget::reject);
+    auto openHelp = [this] {
+        if (m_help) {
+            m_help(CNewPinDlg::HELP_CONTEXT);
+        }
+    };
+    connect(helpButton, &QPushButton::clicked, this, openHelp);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, openHelp);
+}
+
+NewPinDlgWidget::~NewPinDlgWidget() = default;
+
+void NewPinDlgWidget::reject() {
+    done(IDCANCEL);
+}
+
+void NewPinDlgWidget::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    m_layout->FocusFirst();
+    raise();
+    activateWindow();
+}
+
+void NewPinDlgWidget::OnEdited(int control) {
+    PinEditFilter filter =
+        m_model.FilterPinEdit(control, ToBytes(m_pin->text()), ToBytes(m_pinAgain->text()));
+    if (filter.beep) {
+        QApplication::beep();
+    }
+    if (filter.rewrite) {
+        m_pin->setText(ToQString(m_model.m_strPin));
+        m_pinAgain->setText(ToQString(m_model.m_strPinAgain));
+        if (filter.caret) {
+            QLineEdit* changed = control == CNewPinDlg::IDC_PIN ? m_pin : m_pinAgain;
+            changed->setCursorPosition(static_cast<int>(*filter.caret));
+        }
+    }
+    m_ok->setEnabled(filter.okEnabled);
+}
+
+void NewPinDlgWidget::OnOk() {
+    DialogOutcome outcome = m_model.OnOK(ToBytes(m_pin->text()), ToBytes(m_pinAgain->text()));
+    ApplyOutcome(*this, outcome,
+                 {{CNewPinDlg::IDC_PIN, m_pin}, {CNewPinDlg::IDC_PIN_AGAIN, m_pinAgain}});
+    m_ok->setEnabled(m_model.OkEnabled());
+}

@@ -1,0 +1,56 @@
+#include "dialogs/router_dlg_widget.h"
+
+#include "dialogs/dialog_layout.h"
+#include "dialogs/qt_text.h"
+
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+RouterDlgWidget::RouterDlgWidget(CRouterDlg& model, HelpCallback help) {
+    DialogLayout l(*this, 222, 122);
+    setWindowTitle(QStringLiteral("Add/Properties"));
+
+    auto field = [&](const char* label, const std::string& text, int y, int labelY) {
+        QLabel* name = l.Label(QString::fromLatin1(label), 7, labelY, 53, 8);
+        auto* edit = l.Place(new QLineEdit(ToQString(text), this), 64, y, 90, 14);
+        DialogLayout::Name(name, edit);
+        return edit;
+    };
+    QLineEdit* name = field("&KELDO Name:", model.m_strRouterName, 7, 9);
+    QLineEdit* address = field("&IP Address:", model.m_strRouterAddress, 24, 27);
+    QLineEdit* serial = field("&Serial Number:", model.m_strRouterSerial, 42, 45);
+    QLineEdit* key = field("&Public key:", model.m_strRouterKey, 60, 64);
+    QPushButton* ok = l.Button(QStringLiteral("OK"), 165, 7, 50, 14);
+    ok->setDefault(true);
+    QPushButton* cancel = l.Button(QStringLiteral("Cancel"), 165, 24, 50, 14);
+    QPushButton* helpButton = l.Button(QStringLiteral("&Help"), 165, 47, 50, 14);
+    QGroupBox* infoGroup = l.Group(QStringLiteral("Info"), 7, 82, 208, 34);
+    l.Label(QStringLiteral("This Router is allowed to request your login information. "), 13, 95,
+            188, 16, infoGroup)
+        ->setWordWrap(true);
+
+    if (!model.m_strCaption.empty()) {
+        setWindowTitle(ToQString(model.m_strCaption));
+    }
+    connect(ok, &QPushButton::clicked, this, [this, &model, name, address, serial, key] {
+        done(model.OnOK(ToBytes(name->text()), ToBytes(address->text()), ToBytes(serial->text()),
+                        ToBytes(key->text())));
+    });
+    connect(cancel, &QPushButton::clicked, this, &RouterDlgWidget::reject);
+    auto openHelp = [help = std::move(help)] {
+        if (help) {
+            help(CRouterDlg::HELP_CONTEXT);
+        }
+    };
+    connect(helpButton, &QPushButton::clicked, this, openHelp);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, openHelp);
+    name->setFocus();
+}
+
+void RouterDlgWidget::reject() {
+    done(IDCANCEL);
+}
