@@ -1,0 +1,149 @@
+#include "dialog_test_support.h"
+#include "widget_test_support.h"
+
+#include "dialogs/config_dlg_widget.h"
+
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace {
+
+class ConfigDlgWidgetTest : public ::testing::Test {
+protected:
+    ConfigDlgWidgetTest() {
+        settings.m_strCentralSite = "10.0.0.1";
+        for (const char* name : {"R1", "R2", "R3"}) {
+            settings.m_routerList.Append({name, name, "S", "10.1.1.1", "k"});
+        }
+        dlg = std::make_unique<ConfigDlgWidget>(model, HelpCallback{});
+        list = Named<QTreeWidget>(*dlg, "Trusted Routers");
+        port = Named<QLineEdit>(*dlg, "Listen Port (5656)");
+        deleteButton = Button(*dlg, "&Delete");
+        properties = Button(*dlg, "&Properties...");
+    }
+
+    QStringList Names() {
+        QStringList names;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            names << list->topLevelItem(i)->text(0);
+        }
+        return names;
+    }
+
+    void ClickRow(int row, Qt::KeyboardModifiers modifiers = {}) {
+        QRect rect = list->visualItemRect(list->topLevelItem(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
+    }
+
+    TempSettings temp;
+    LoginSettings& settings = temp.settings;
+    std::vector<int> reopened;
+    CConfigDlg model{settings, [this](int p) { reopened.push_back(p); }};
+    std::unique_ptr<ConfigDlgWidget> dlg;
+    QTreeWidget* list;
+    QLineEdit* port;
+    QAbstractButton* deleteButton;
+    QAbstractButton* properties;
+};
+
+TEST_F(ConfigDlgWidgetTest, OpensWithTheSettingsAndTheList) {
+    ShowActive(*dlg);
+    EXPECT_EQ(dlg->windowTitle(), "KOV Login - Configuration");
+    EXPECT_EQ(Named<QLineEdit>(*dlg, "Central Site IP Addr")->text(), "10.0.0.1");
+    EXPECT_EQ(port->text(), "5656");
+    EXPECT_TRUE(HasFocus(*dlg, Named<QLineEdit>(*dlg, "Central Site IP Addr")));
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(
+                    Button(*dlg, "Report new routers  (&Inform me about new KELDOs)"))
+                    ->isChecked());
+    QTreeWidgetItem* header = list->headerItem();
+    EXPECT_EQ(QStringList({header->text(0), header->text(1), header->text(2), header->text(3)}),
+              QStringList({"Name", "IP Address", "Serial Number", "Key"}));
+    EXPECT_EQ(Names(), QStringList({"R1", "R2", "R3"}));
+    EXPECT_FALSE(list->topLevelItem(0)->icon(0).isNull());
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_FALSE(deleteButton->isEnabled());
+    EXPECT_FALSE(properties->isEnabled());
+}
+
+TEST_F(ConfigDlgWidgetTest, SelectingAndDeletingRowsFromTheList) {
+    ShowActive(*dlg);
+    ClickRow(1);
+    EXPECT_TRUE(deleteButton->isEnabled());
+    EXPECT_TRUE(properties->isEnabled());
+    ClickRow(2, Qt::ControlModifier);
+    Click(deleteButton);
+    EXPECT_EQ(Names(), QStringList({"R1"}));
+    EXPECT_TRUE(list->topLevelItem(0)->isSelected());
+    EXPECT_TRUE(HasFocus(*dlg, list));
+    QTest::keyClick(dlg.get(), Qt::Key_D, Qt::AltModifier);
+    // A mnemonic presses its button the way a click looks, a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() == 0; }));
+    EXPECT_FALSE(deleteButton->isEnabled());
+    EXPECT_TRUE(HasFocus(*dlg, Button(*dlg, "&Add Keldo...")));
+}
+
+TEST_F(ConfigDlgWidgetTest, AddAndPropertiesRunTheRouterDialog) {
+    int result = RunModal(*dlg, [&] {
+        OnNextModal(dlg.get(), [](QWidget* router) {
+            EXPECT_EQ(router->windowTitle(), "Add a new central site KELDO");
+            QTest::keyClicks(Named<QLineEdit>(*router, "IP Address"), "10.2.2.2");
+            QTest::keyClick(router, Qt::Key_Return);
+        });
+        Click(Button(*dlg, "&Add Keldo..."));
+        ASSERT_EQ(Names(), QStringList({"R1", "R2", "R3", ""}));
+        EXPECT_EQ(list->topLevelItem(3)->text(1), "10.2.2.2");
+        EXPECT_TRUE(list->topLevelItem(3)->isSelected());
+        EXPECT_EQ(list->currentItem(), list->topLevelItem(3));
+
+        ClickRow(0, Qt::ControlModifier);
+        QStringList captions;
+        OnNextModal(dlg.get(), [&](QWidget* router) {
+            captions << router->windowTitle();
+            QLineEdit* name = Named<QLineEdit>(*router, "KELDO Name");
+            EXPECT_EQ(name->text(), "R1");
+            name->end(false);
+            QTest::keyClicks(name, "x");
+            Click(Button(*router, "OK"));
+            OnNextModal(dlg.get(), [&](QWidget* second) {
+                captions << second->windowTitle();
+                Click(Button(*second, "Cancel"));
+            });
+        });
+        Click(properties);
+        EXPECT_EQ(captions, QStringList({"Properties of R1", "Properties of 10.2.2.2"}));
+        EXPECT_EQ(Names(), QStringList({"R1x", "R2", "R3", ""}));
+        Click(Button(*dlg, "Cancel"));
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(settings.m_routerList.Records().size(), 3u);
+    EXPECT_EQ(settings.m_routerList.Records().front().m_strName, "R1");
+}
+
+TEST_F(ConfigDlgWidgetTest, OkRefusesABadPortThenStoresEverything) {
+    QString shown;
+    int result = RunModal(*dlg, [&] {
+        port->clear();
+        QTest::keyClicks(port, "0");
+        ConfirmNextBox(dlg.get(), &shown);
+        Click(Button(*dlg, "OK"));
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(HasFocus(*dlg, port));
+        QTest::keyClicks(port, "6x000"); // the edit takes digits only
+        EXPECT_EQ(port->text(), "6000");
+        Click(Button(*dlg, "&Reject requests from all other routers"));
+        ClickRow(0);
+        Click(deleteButton);
+        Click(Button(*dlg, "OK"));
+    });
+    EXPECT_EQ(shown, "Enter an integer between 1 and 65535.");
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(reopened, std::vector<int>{6000});
+    LoginSettings stored = temp.Reloaded();
+    EXPECT_EQ(stored.m_nListenPort, 6000);
+    EXPECT_TRUE(stored.m_bRejectNewClients);
+    ASSERT_EQ(stored.m_routerList.Records().size(), 2u);
+    EXPECT_EQ(stored.m_routerList.Records().front().m_strName, "R2");
+}
+
+} // namespace
