@@ -6,16 +6,12 @@
 #include "dialogs/router_dlg_widget.h"
 #include "platform/string_table.h"
 
-#include <QApplication>
 #include <QGroupBox>
-#include <QHeaderView>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTreeWidget>
@@ -33,8 +29,8 @@ int RunConfigDialog(const ConfigDlgSetup& setup) {
 }
 
 ConfigDlgWidget::ConfigDlgWidget(CConfigDlg& model, HelpCallback help)
-    : m_model(model), m_help(std::move(help)) {
-    DialogLayout l(*this, 247, 206);
+    : TemplateDialog(247, 206, Placement::Normal), m_model(model), m_help(std::move(help)) {
+    DialogLayout& l = Layout();
     setWindowTitle(QStringLiteral("KOV Login - Configuration"));
 
     QLabel* siteLabel = l.Label(QStringLiteral("&Central Site IP Addr:"), 7, 10, 69, 8);
@@ -106,18 +102,7 @@ ConfigDlgWidget::ConfigDlgWidget(CConfigDlg& model, HelpCallback help)
             rowCommand([this] { return m_model.OnDelete(); }));
     connect(ok, &QPushButton::clicked, this, &ConfigDlgWidget::OnOk);
     connect(cancel, &QPushButton::clicked, this, &ConfigDlgWidget::reject);
-    auto openHelp = [this] {
-        if (m_help) {
-            m_help(CConfigDlg::HELP_CONTEXT);
-        }
-    };
-    connect(helpButton, &QPushButton::clicked, this, openHelp);
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, openHelp);
-    l.FocusFirst();
-}
-
-void ConfigDlgWidget::reject() {
-    done(IDCANCEL);
+    ConnectHelp(helpButton, m_help, CConfigDlg::HELP_CONTEXT);
 }
 
 int ConfigDlgWidget::RunRouterDialog(CRouterDlg& dlg) {

@@ -3,8 +3,7 @@
 #pragma once
 
 #include "dialogs/config_dlg.h"
-
-#include <QDialog>
+#include "dialogs/template_dialog.h"
 
 class LoginSettings;
 class QLineEdit;
@@ -23,11 +22,9 @@ struct ConfigDlgSetup {
 // Builds the model and its window, runs it modally without a parent and gives its result.
 int RunConfigDialog(const ConfigDlgSetup& setup);
 
-class ConfigDlgWidget : public QDialog, private IConfigDlgHost {
+class ConfigDlgWidget : public TemplateDialog, private IConfigDlgHost {
 public:
     ConfigDlgWidget(CConfigDlg& model, HelpCallback help);
-
-    void reject() override;
 
 private:
     int RunRouterDialog(CRouterDlg& dlg) override;

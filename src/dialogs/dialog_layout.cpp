@@ -7,7 +7,11 @@
 
 DialogLayout::DialogLayout(QDialog& dialog, int width, int height) : m_dialog(dialog) {
     QFontMetrics metrics(dialog.font());
-    m_charWidth = metrics.averageCharWidth();
+    // The average over the letters of the alphabet, as dialog units have always been measured:
+    // a font's own average width can be far narrower than its text, and labels would not fit.
+    m_charWidth = metrics.horizontalAdvance(
+                      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                  52.0;
     m_charHeight = metrics.height();
     dialog.setFixedSize(Rect(0, 0, width, height).size());
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -15,8 +19,9 @@ DialogLayout::DialogLayout(QDialog& dialog, int width, int height) : m_dialog(di
 }
 
 QRect DialogLayout::Rect(int x, int y, int w, int h) const {
-    return QRect(x * m_charWidth / 4, y * m_charHeight / 8, w * m_charWidth / 4,
-                 h * m_charHeight / 8);
+    auto across = [this](int units) { return qRound(units * m_charWidth / 4); };
+    auto down = [this](int units) { return units * m_charHeight / 8; };
+    return QRect(across(x), down(y), across(w), down(h));
 }
 
 QLabel* DialogLayout::Label(const QString& text, int x, int y, int w, int h, QWidget* parent) {

@@ -43,7 +43,7 @@ private:
     void PlaceWidget(QWidget* control, int x, int y, int w, int h);
 
     QDialog& m_dialog;
-    int m_charWidth;
+    qreal m_charWidth;
     int m_charHeight;
     std::vector<QWidget*> m_tabOrder;
 };

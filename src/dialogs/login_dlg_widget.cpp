@@ -6,19 +6,15 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 
 LoginDlgWidget::LoginDlgWidget(CLoginDlg& model, ConfigDlgSetup configuration, HelpCallback help)
-    : m_model(model), m_configuration(std::move(configuration)), m_help(std::move(help)),
-      m_layout(std::make_unique<DialogLayout>(*this, 249, 121)) {
-    DialogLayout& l = *m_layout;
+    : TemplateDialog(249, 121, Placement::OnTopWithKeyboard), m_model(model),
+      m_configuration(std::move(configuration)) {
+    DialogLayout& l = Layout();
     setWindowTitle(QStringLiteral("Login to Central Site"));
-    // The session's questions must not hide behind other windows.
-    setWindowFlag(Qt::WindowStaysOnTopHint);
 
     QLabel* loginLabel = l.Label(QStringLiteral("&Login:"), 7, 9, 39, 8);
     m_userName = new QComboBox(this);
@@ -48,13 +44,7 @@ LoginDlgWidget::LoginDlgWidget(CLoginDlg& model, ConfigDlgSetup configuration, H
     connect(cancel, &QPushButton::clicked, this, &LoginDlgWidget::reject);
     connect(m_disconnect, &QPushButton::clicked, this, [this] { done(m_model.OnDisconnect()); });
     connect(m_configurationButton, &QPushButton::clicked, this, &LoginDlgWidget::OnConfiguration);
-    auto openHelp = [this] {
-        if (m_help) {
-            m_help(CLoginDlg::HELP_CONTEXT);
-        }
-    };
-    connect(helpButton, &QPushButton::clicked, this, openHelp);
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, openHelp);
+    ConnectHelp(helpButton, std::move(help), CLoginDlg::HELP_CONTEXT);
 
     m_model.OnInitDialog();
     ShowControls();
@@ -83,13 +73,6 @@ void LoginDlgWidget::PostLoginMessage(unsigned message) {
 
 void LoginDlgWidget::reject() {
     done(m_model.OnCancel());
-}
-
-void LoginDlgWidget::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    m_layout->FocusFirst();
-    raise();
-    activateWindow();
 }
 
 void LoginDlgWidget::ShowControls() {

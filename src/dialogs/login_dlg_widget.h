@@ -3,16 +3,14 @@
 
 #include "dialogs/config_dlg_widget.h"
 #include "dialogs/login_dlg.h"
+#include "dialogs/template_dialog.h"
 
-#include <QDialog>
-
-class DialogLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class LoginDlgWidget : public QDialog {
+class LoginDlgWidget : public TemplateDialog {
 public:
     // `configuration` builds the dialog of the Configuration button.
     LoginDlgWidget(CLoginDlg& model, ConfigDlgSetup configuration, HelpCallback help);
@@ -24,9 +22,6 @@ public:
 
     void reject() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void ShowControls();
     void OnOk();
@@ -34,8 +29,6 @@ private:
 
     CLoginDlg& m_model;
     ConfigDlgSetup m_configuration;
-    HelpCallback m_help;
-    std::unique_ptr<DialogLayout> m_layout;
     QComboBox* m_userName;
     QLabel* m_passcodeLabel;
     QLineEdit* m_passcode;

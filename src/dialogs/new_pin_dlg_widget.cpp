@@ -6,20 +6,15 @@
 
 #include <QApplication>
 #include <QGroupBox>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
-
 #include <algorithm>
 
 NewPinDlgWidget::NewPinDlgWidget(CNewPinDlg& model, HelpCallback help)
-    : m_model(model), m_help(std::move(help)),
-      m_layout(std::make_unique<DialogLayout>(*this, 243, 86)) {
-    DialogLayout& l = *m_layout;
+    : TemplateDialog(243, 86, Placement::OnTopWithKeyboard), m_model(model) {
+    DialogLayout& l = Layout();
     setWindowTitle(QStringLiteral("Enter the new PIN"));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
 
     QLabel* pinLabel = l.Label(QStringLiteral("&New PIN:"), 7, 9, 61, 8);
     m_pin = l.Place(new QLineEdit(ToQString(m_model.m_strPin), this), 83, 7, 88, 13);
@@ -53,26 +48,7 @@ NewPinDlgWidget::NewPinDlgWidget(CNewPinDlg& model, HelpCallback help)
             [this] { OnEdited(CNewPinDlg::IDC_PIN_AGAIN); });
     connect(m_ok, &QPushButton::clicked, this, &NewPinDlgWidget::OnOk);
     connect(cancel, &QPushButton::clicked, this, &NewPinDlgWidget::reject);
-    auto openHelp = [this] {
-        if (m_help) {
-            m_help(CNewPinDlg::HELP_CONTEXT);
-        }
-    };
-    connect(helpButton, &QPushButton::clicked, this, openHelp);
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, openHelp);
-}
-
-NewPinDlgWidget::~NewPinDlgWidget() = default;
-
-void NewPinDlgWidget::reject() {
-    done(IDCANCEL);
-}
-
-void NewPinDlgWidget::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    m_layout->FocusFirst();
-    raise();
-    activateWindow();
+    ConnectHelp(helpButton, std::move(help), CNewPinDlg::HELP_CONTEXT);
 }
 
 void NewPinDlgWidget::OnEdited(int control) {

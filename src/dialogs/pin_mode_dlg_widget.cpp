@@ -3,17 +3,14 @@
 #include "dialogs/dialog_layout.h"
 
 #include <QGroupBox>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 
 PinModeDlgWidget::PinModeDlgWidget(CPinModeDlg& model, HelpCallback help)
-    : m_layout(std::make_unique<DialogLayout>(*this, 243, 94)) {
-    DialogLayout& l = *m_layout;
+    : TemplateDialog(243, 94, Placement::OnTopWithKeyboard) {
+    DialogLayout& l = Layout();
     setWindowTitle(QStringLiteral("Create your new PIN"));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
 
     QPushButton* ok = l.Button(QStringLiteral("OK"), 186, 7, 50, 14);
     ok->setDefault(true);
@@ -36,24 +33,5 @@ PinModeDlgWidget::PinModeDlgWidget(CPinModeDlg& model, HelpCallback help)
     connect(ok, &QPushButton::clicked, this,
             [this, &model, generate] { done(model.OnOK(generate->isChecked())); });
     connect(cancel, &QPushButton::clicked, this, &PinModeDlgWidget::reject);
-    auto openHelp = [help = std::move(help)] {
-        if (help) {
-            help(CPinModeDlg::HELP_CONTEXT);
-        }
-    };
-    connect(helpButton, &QPushButton::clicked, this, openHelp);
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, openHelp);
-}
-
-PinModeDlgWidget::~PinModeDlgWidget() = default;
-
-void PinModeDlgWidget::reject() {
-    done(IDCANCEL);
-}
-
-void PinModeDlgWidget::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    m_layout->FocusFirst();
-    raise();
-    activateWindow();
+    ConnectHelp(helpButton, std::move(help), CPinModeDlg::HELP_CONTEXT);
 }

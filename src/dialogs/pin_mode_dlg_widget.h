@@ -2,23 +2,9 @@
 #pragma once
 
 #include "dialogs/pin_mode_dlg.h"
+#include "dialogs/template_dialog.h"
 
-#include <QDialog>
-
-#include <memory>
-
-class DialogLayout;
-
-class PinModeDlgWidget : public QDialog {
+class PinModeDlgWidget : public TemplateDialog {
 public:
     PinModeDlgWidget(CPinModeDlg& model, HelpCallback help);
-    ~PinModeDlgWidget() override;
-
-    void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    std::unique_ptr<DialogLayout> m_layout;
 };

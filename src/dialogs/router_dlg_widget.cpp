@@ -4,14 +4,13 @@
 #include "dialogs/qt_text.h"
 
 #include <QGroupBox>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 
-RouterDlgWidget::RouterDlgWidget(CRouterDlg& model, HelpCallback help) {
-    DialogLayout l(*this, 222, 122);
+RouterDlgWidget::RouterDlgWidget(CRouterDlg& model, HelpCallback help)
+    : TemplateDialog(222, 122, Placement::Normal) {
+    DialogLayout& l = Layout();
     setWindowTitle(QStringLiteral("Add/Properties"));
 
     auto field = [&](const char* label, const std::string& text, int y, int labelY) {
@@ -41,16 +40,5 @@ RouterDlgWidget::RouterDlgWidget(CRouterDlg& model, HelpCallback help) {
                         ToBytes(key->text())));
     });
     connect(cancel, &QPushButton::clicked, this, &RouterDlgWidget::reject);
-    auto openHelp = [help = std::move(help)] {
-        if (help) {
-            help(CRouterDlg::HELP_CONTEXT);
-        }
-    };
-    connect(helpButton, &QPushButton::clicked, this, openHelp);
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, openHelp);
-    name->setFocus();
-}
-
-void RouterDlgWidget::reject() {
-    done(IDCANCEL);
+    ConnectHelp(helpButton, std::move(help), CRouterDlg::HELP_CONTEXT);
 }

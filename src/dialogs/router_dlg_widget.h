@@ -2,12 +2,9 @@
 #pragma once
 
 #include "dialogs/router_dlg.h"
+#include "dialogs/template_dialog.h"
 
-#include <QDialog>
-
-class RouterDlgWidget : public QDialog {
+class RouterDlgWidget : public TemplateDialog {
 public:
     RouterDlgWidget(CRouterDlg& model, HelpCallback help);
-
-    void reject() override;
 };

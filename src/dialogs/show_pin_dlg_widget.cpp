@@ -4,18 +4,15 @@
 #include "dialogs/qt_text.h"
 
 #include <QGroupBox>
-#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimerEvent>
 
 ShowPinDlgWidget::ShowPinDlgWidget(CShowPinDlg& model, HelpCallback help)
-    : m_model(model), m_layout(std::make_unique<DialogLayout>(*this, 206, 94)) {
-    DialogLayout& l = *m_layout;
+    : TemplateDialog(206, 94, Placement::OnTopWithKeyboard), m_model(model) {
+    DialogLayout& l = Layout();
     setWindowTitle(QStringLiteral("Newly assigned PIN"));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
 
     QPushButton* show = l.Button(QStringLiteral("Show your new \nPIN for 10 s"), 138, 11, 61, 31);
     show->setDefault(true);
@@ -37,26 +34,7 @@ ShowPinDlgWidget::ShowPinDlgWidget(CShowPinDlg& model, HelpCallback help)
 
     connect(show, &QPushButton::clicked, this, &ShowPinDlgWidget::OnShowPin);
     connect(cancel, &QPushButton::clicked, this, &ShowPinDlgWidget::reject);
-    auto openHelp = [help = std::move(help)] {
-        if (help) {
-            help(CShowPinDlg::HELP_CONTEXT);
-        }
-    };
-    connect(helpButton, &QPushButton::clicked, this, openHelp);
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, openHelp);
-}
-
-ShowPinDlgWidget::~ShowPinDlgWidget() = default;
-
-void ShowPinDlgWidget::reject() {
-    done(IDCANCEL);
-}
-
-void ShowPinDlgWidget::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    m_layout->FocusFirst();
-    raise();
-    activateWindow();
+    ConnectHelp(helpButton, std::move(help), CShowPinDlg::HELP_CONTEXT);
 }
 
 void ShowPinDlgWidget::OnShowPin() {

@@ -3,31 +3,23 @@
 #pragma once
 
 #include "dialogs/show_pin_dlg.h"
+#include "dialogs/template_dialog.h"
 
-#include <QDialog>
-
-#include <memory>
-
-class DialogLayout;
 class QLabel;
 class QProgressBar;
 
-class ShowPinDlgWidget : public QDialog {
+class ShowPinDlgWidget : public TemplateDialog {
 public:
     ShowPinDlgWidget(CShowPinDlg& model, HelpCallback help);
-    ~ShowPinDlgWidget() override;
-
-    void reject() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
     void OnShowPin();
 
     CShowPinDlg& m_model;
-    std::unique_ptr<DialogLayout> m_layout;
+
     QLabel* m_shownPin;
     QProgressBar* m_progress;
     int m_displayTimer = 0;
