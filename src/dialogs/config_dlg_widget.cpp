@@ -116,8 +116,8 @@ void ConfigDlgWidget::ShowMessage(const DialogMessage& message) {
 
 // The model's rows are the working copy; the list shows them.
 void ConfigDlgWidget::Refill() {
+    // The list's own signals only: the view still repaints what its selection model reports.
     QSignalBlocker blockList(m_routerList);
-    QSignalBlocker blockSelection(m_routerList->selectionModel());
     m_routerList->clear();
     QIcon icon = style()->standardIcon(QStyle::SP_ComputerIcon);
     QTreeWidgetItem* focused = nullptr;

@@ -24,9 +24,7 @@ ShowPinDlgWidget::ShowPinDlgWidget(CShowPinDlg& model, HelpCallback help)
     m_shownPin->setAccessibleName(QStringLiteral("Your new PIN is"));
     QGroupBox* infoGroup = l.Group(QStringLiteral("Info"), 7, 46, 119, 41);
     l.Label(QStringLiteral("Always protect your PIN!"), 14, 59, 101, 11, infoGroup);
-    // Closing by itself ends the run with IDOK; the button only keeps the template's place.
-    QPushButton* ok = l.Button(QStringLiteral("OK"), 7, 73, 50, 14);
-    ok->hide();
+    // The template's OK button is never shown: the dialog ends with IDOK by itself.
     m_progress = l.Place(new QProgressBar(infoGroup), 14, 72, 104, 9);
     m_progress->setTextVisible(false);
     m_progress->setAccessibleName(QStringLiteral("Display time"));

@@ -113,7 +113,6 @@ TEST_F(ShowPinDlgWidgetTest, ShowsThePinOnlyWhenAskedAndClosesWhenTheTimeIsUp) {
     int result = RunModal(*dlg, [&] {
         EXPECT_EQ(shownPin->text(), "");
         EXPECT_FALSE(progress->isVisible());
-        EXPECT_FALSE(Button(*dlg, "OK")->isVisible());
         EXPECT_TRUE(HasFocus(*dlg, Button(*dlg, "Show your new \nPIN for 10 s")));
         QTest::keyClick(dlg.get(), Qt::Key_Return);
         EXPECT_EQ(shownPin->text(), "73519");
