@@ -22,14 +22,14 @@ constexpr int COLUMNS = 4;
 
 } // namespace
 
-int RunConfigDialog(const ConfigDlgSetup& setup) {
+int RunConfigDialog(const ConfigDlgSetup& setup, QWidget* parent) {
     CConfigDlg model(setup.settings, setup.reopenListenPort);
-    ConfigDlgWidget widget(model, setup.help);
+    ConfigDlgWidget widget(model, setup.help, parent);
     return widget.exec();
 }
 
-ConfigDlgWidget::ConfigDlgWidget(CConfigDlg& model, HelpCallback help)
-    : TemplateDialog(247, 206, Placement::Normal), m_model(model), m_help(std::move(help)) {
+ConfigDlgWidget::ConfigDlgWidget(CConfigDlg& model, HelpCallback help, QWidget* parent)
+    : TemplateDialog(247, 206, Placement::Normal, parent), m_model(model), m_help(std::move(help)) {
     DialogLayout& l = Layout();
     setWindowTitle(QStringLiteral("KOV Login - Configuration"));
 
@@ -106,7 +106,7 @@ ConfigDlgWidget::ConfigDlgWidget(CConfigDlg& model, HelpCallback help)
 }
 
 int ConfigDlgWidget::RunRouterDialog(CRouterDlg& dlg) {
-    RouterDlgWidget router(dlg, m_help);
+    RouterDlgWidget router(dlg, m_help, this);
     return router.exec();
 }
 

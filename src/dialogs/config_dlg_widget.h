@@ -19,12 +19,13 @@ struct ConfigDlgSetup {
     HelpCallback help;
 };
 
-// Builds the model and its window, runs it modally without a parent and gives its result.
-int RunConfigDialog(const ConfigDlgSetup& setup);
+// Builds the model and its window, runs it modally and gives its result. Opened from another
+// window (the login dialog, which stays on top), it is kept above that window.
+int RunConfigDialog(const ConfigDlgSetup& setup, QWidget* parent = nullptr);
 
 class ConfigDlgWidget : public TemplateDialog, private IConfigDlgHost {
 public:
-    ConfigDlgWidget(CConfigDlg& model, HelpCallback help);
+    ConfigDlgWidget(CConfigDlg& model, HelpCallback help, QWidget* parent = nullptr);
 
 private:
     int RunRouterDialog(CRouterDlg& dlg) override;

@@ -98,6 +98,6 @@ void LoginDlgWidget::OnOk() {
 }
 
 void LoginDlgWidget::OnConfiguration() {
-    m_model.OnConfigurationClosed(RunConfigDialog(m_configuration));
+    m_model.OnConfigurationClosed(RunConfigDialog(m_configuration, this));
     ShowControls();
 }

@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-RouterDlgWidget::RouterDlgWidget(CRouterDlg& model, HelpCallback help)
-    : TemplateDialog(222, 122, Placement::Normal) {
+RouterDlgWidget::RouterDlgWidget(CRouterDlg& model, HelpCallback help, QWidget* parent)
+    : TemplateDialog(222, 122, Placement::Normal, parent) {
     DialogLayout& l = Layout();
     setWindowTitle(QStringLiteral("Add/Properties"));
 

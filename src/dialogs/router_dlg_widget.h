@@ -6,5 +6,5 @@
 
 class RouterDlgWidget : public TemplateDialog {
 public:
-    RouterDlgWidget(CRouterDlg& model, HelpCallback help);
+    RouterDlgWidget(CRouterDlg& model, HelpCallback help, QWidget* parent = nullptr);
 };

@@ -4,8 +4,9 @@
 #include <QKeySequence>
 #include <QShortcut>
 
-TemplateDialog::TemplateDialog(int width, int height, Placement placement)
-    : m_layout(std::make_unique<DialogLayout>(*this, width, height)), m_placement(placement) {
+TemplateDialog::TemplateDialog(int width, int height, Placement placement, QWidget* parent)
+    : QDialog(parent), m_layout(std::make_unique<DialogLayout>(*this, width, height)),
+      m_placement(placement) {
     if (m_placement == Placement::OnTopWithKeyboard) {
         setWindowFlag(Qt::WindowStaysOnTopHint);
     }

@@ -20,7 +20,8 @@ public:
         OnTopWithKeyboard,
     };
 
-    TemplateDialog(int width, int height, Placement placement);
+    // A dialog opened from another stays above it: give that window as the parent.
+    TemplateDialog(int width, int height, Placement placement, QWidget* parent = nullptr);
     ~TemplateDialog() override;
 
     void reject() override;

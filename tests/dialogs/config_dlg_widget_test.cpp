@@ -85,8 +85,9 @@ TEST_F(ConfigDlgWidgetTest, SelectingAndDeletingRowsFromTheList) {
 
 TEST_F(ConfigDlgWidgetTest, AddAndPropertiesRunTheRouterDialog) {
     int result = RunModal(*dlg, [&] {
-        OnNextModal(dlg.get(), [](QWidget* router) {
+        OnNextModal(dlg.get(), [&](QWidget* router) {
             EXPECT_EQ(router->windowTitle(), "Add a new central site KELDO");
+            EXPECT_EQ(router->parentWidget(), dlg.get());
             QTest::keyClicks(Named<QLineEdit>(*router, "IP Address"), "10.2.2.2");
             QTest::keyClick(router, Qt::Key_Return);
         });

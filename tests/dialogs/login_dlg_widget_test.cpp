@@ -144,8 +144,9 @@ TEST_F(LoginDlgWidgetTest, ConfiguringFromTheDialogMakesItUsableAtOnce) {
     EXPECT_EQ(Info(*dlg), "\n- Program not configured -");
 
     int result = RunModal(*dlg, [&] {
-        OnNextModal(dlg.get(), [](QWidget* config) {
+        OnNextModal(dlg.get(), [&](QWidget* config) {
             EXPECT_EQ(config->windowTitle(), "KOV Login - Configuration");
+            EXPECT_EQ(config->window()->parentWidget(), dlg.get()); // kept above the login window
             QTest::keyClicks(Named<QLineEdit>(*config, "Central Site IP Addr"), "10.0.0.1");
             Click(Button(*config, "OK"));
         });
