@@ -1,0 +1,152 @@
+// The router's answers to the user's credentials and new PINs, and the login the user starts.
+#include "session/session_socket.h"
+
+#include "platform/ipv4_address.h"
+#include "platform/socket_errors.h"
+#include "platform/string_table.h"
+#include "settings/login_settings.h"
+
+#include <cstring>
+
+namespace {
+
+// The states in which the session has sent credentials, a token code or a new PIN.
+bool AwaitsAuthAnswer(int state) {
+    switch (state) {
+    case AUTH_DEVICE_OK:
+    case AUTH_TRY_AGAIN:
+    case AUTH_USER_NPIN:
+    case AUTH_NPIN_SERVER_MODE:
+    case AUTH_NPIN_USER_MODE:
+    case AUTH_NPIN_SELECT_MODE:
+    case AUTH_NEXT_CODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void CSessionSocket::OnAuthAnswer() {
+    std::string text = m_msg.m_nType == KOV_AUTH_CON
+                           ? "- Authentification or Next code confirmation -\n"
+                           : "Next code confirmation - treated as AUTH_CON -";
+    if (!AwaitsAuthAnswer(m_nState)) {
+        text += ": Error - Goto idle state -";
+        m_nState = AUTH_IDLE;
+        m_bHaveCredentials = false;
+        LogEvent(text, "Unexpected Message");
+        return;
+    }
+    std::memcpy(m_abSessionTag, m_msg.m_abSessionTag, sizeof m_abSessionTag);
+
+    const int code = m_msg.m_nCode;
+    std::string error;
+    switch (code) {
+    case 0:
+        m_nState = AUTH_DONE;
+        m_bAuthenticated = true;
+        m_msg.m_nType = MSG_NONE;
+        ShowLoginState(true);
+        text = "\n- User authentification passed -";
+        break;
+    case 1:
+        if (m_nState == AUTH_DEVICE_OK || m_nState == AUTH_TRY_AGAIN ||
+            m_nState == AUTH_NEXT_CODE) {
+            m_nState = AUTH_TRY_AGAIN;
+            text = "Try again...";
+        } else if (m_nState == AUTH_USER_NPIN) {
+            text = "- keep orginal state -";
+        }
+        error = "Authentification failed";
+        m_platform.messageBox.MessageBox(LoadString(170), LoadString(174),
+                                         MB_ICONHAND | MB_SYSTEMMODAL);
+        break;
+    case 2:
+        m_nState = AUTH_NEXT_CODE;
+        text = "Next code required";
+        break;
+    case 3:
+        m_nState = AUTH_NPIN_SERVER_MODE;
+        text = "New pin server mode";
+        break;
+    case 4:
+        m_nState = AUTH_NPIN_USER_MODE;
+        text = "New pin user mode";
+        break;
+    case 5:
+        m_nState = AUTH_NPIN_SELECT_MODE;
+        text = "New pin server/user mode";
+        break;
+    default:
+        m_nState = AUTH_IDLE;
+        m_bHaveCredentials = false;
+        ClearMessage();
+        m_msg.m_nType = MSG_NONE;
+        LogEvent("- Goto idle state -", "Auth mode: Unexpected answer received");
+        return;
+    }
+    LogEvent(text, error);
+    if (code != 0) {
+        DriveDialogue(DRIVE_PROTOCOL);
+    }
+    SendCurrentMessage(WAIT_ANSWER);
+}
+
+void CSessionSocket::OnNewPinConfirmation() {
+    std::memcpy(m_abSessionTag, m_msg.m_abSessionTag, sizeof m_abSessionTag);
+    switch (m_msg.m_nCode) {
+    case 0:
+        m_nState = AUTH_USER_NPIN;
+        LogEvent("New PIN accepted - goto AUTH_USER_NPIN state", "");
+        break;
+    case 1:
+        m_platform.messageBox.MessageBox(LoadString(173), LoadString(175),
+                                         MB_ICONHAND | MB_SYSTEMMODAL);
+        m_nState = AUTH_TRY_AGAIN;
+        LogEvent("- Goto AUTH_TRY_AGAIN state -", "NEW PIN refused");
+        break;
+    case 2:
+        m_nState = AUTH_NEXT_CODE;
+        LogEvent("Next code required", "");
+        break;
+    default:
+        m_nState = AUTH_IDLE;
+        m_bHaveCredentials = false;
+        LogEvent("- Goto idle state -", "Auth mode: Unexpected answer received");
+        return;
+    }
+    DriveDialogue(DRIVE_PROTOCOL);
+    SendCurrentMessage(WAIT_ANSWER);
+}
+
+void CSessionSocket::InitiateLogin(const std::string& strUser, const std::string& strPasscode) {
+    const std::string text = "Initiate Login - Send Login Request -";
+    const std::string& centralSite = m_settings.m_strCentralSite;
+    if (m_settings.m_nListenPort == 0 || centralSite.empty()) {
+        LogEvent(text, "Not configured.");
+        return;
+    }
+    // Resolved here, once: senders are then recognised by their address, whatever the central
+    // site's spelling in the settings.
+    uint32_t address = 0;
+    int error = 0;
+    if (!ResolveIpv4(centralSite, &address, &error)) {
+        LogEvent(text, "Central site \"" + centralSite + "\" not found: " +
+                           SocketErrorDescription(error));
+        return;
+    }
+    ClearMessage();
+    m_msg.m_nType = KOV_LOGIN_INIT;
+    ForgetSessionKey();
+    m_nPeerPort = m_settings.m_nListenPort;
+    m_strPeerAddress = centralSite;
+    m_nPeerAddress = address;
+    m_strSavedPasscode = strPasscode;
+    m_strSavedUserName = strUser;
+    m_bHaveCredentials = true;
+    m_nState = AUTH_IDLE;
+    LogEvent(text, "");
+    SendCurrentMessage(WAIT_ANSWER);
+}

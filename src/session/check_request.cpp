@@ -1,0 +1,47 @@
+// The router's check request: it proves itself with the challenge, and the user's credentials
+// go out sealed under a fresh session key.
+#include "session/session_socket.h"
+
+#include "crypto/random.h"
+
+#include <cstring>
+
+void CSessionSocket::OnCheckRequest() {
+    std::string text = "\nCheck request\t: ";
+    if (m_nState != AUTH_LOGIN_REQ) {
+        text += ": Error - Goto idle state -";
+        m_nState = AUTH_IDLE;
+        m_bHaveCredentials = false;
+        LogEvent(text, "Unexpected Message");
+        return;
+    }
+    std::memcpy(m_abSessionTag, m_msg.m_abSessionTag, sizeof m_abSessionTag);
+    if (std::memcmp(m_msg.m_abChallenge, m_abChallenge, sizeof m_abChallenge) != 0) {
+        text += ": Error - Goto idle state -";
+        m_nState = AUTH_IDLE;
+        m_bHaveCredentials = false;
+        LogEvent(text, "Device Authentification failed");
+        return;
+    }
+    text += "Device authentication passed ...";
+    m_nState = AUTH_DEVICE_OK;
+    LogEvent(text, "");
+    ClearMessage();
+
+    if (m_bHaveCredentials) {
+        if (!PutCredentials(m_strSavedUserName, m_strSavedPasscode)) {
+            m_bHaveCredentials = false;
+            return;
+        }
+    } else if (DriveDialogue(DRIVE_PROTOCOL) != IDOK) {
+        m_bHaveCredentials = false;
+        SendCurrentMessage(WAIT_ANSWER);
+        return;
+    }
+    m_msg.m_nType = KOV_AUTH_REQ;
+    // Made once per session: a retry or a login with a new PIN reuses it.
+    RandomBytes(m_abSessionKey, sizeof m_abSessionKey);
+    std::memcpy(m_msg.m_abRouterKey, m_abRouterKey, sizeof m_abRouterKey);
+    m_bHaveCredentials = false;
+    SendCurrentMessage(WAIT_ANSWER);
+}

@@ -1,0 +1,103 @@
+// How a session stays alive and how it ends: the router's session check and poll, the
+// disconnect request and its confirmation, and the router's error indication.
+#include "session/session_socket.h"
+
+#include "crypto/random.h"
+
+#include <cstring>
+
+void CSessionSocket::OnSessionCheck() {
+    if (m_nState != AUTH_DONE) {
+        return;
+    }
+    m_msg.m_nType = KOV_SESSION_PROOF;
+    std::memcpy(m_abSessionTag, m_msg.m_abSessionTag, sizeof m_abSessionTag);
+    // The proof's random half; the session's own challenge stays for a disconnect in flight.
+    RandomBytes(m_msg.m_abChallenge, sizeof m_msg.m_abChallenge);
+    SendCurrentMessage(WAIT_NONE);
+}
+
+void CSessionSocket::OnPoll() {
+    if (m_nState == AUTH_IDLE) {
+        LogEvent("- Ignored -", "");
+        return;
+    }
+    ClearMessage();
+    m_msg.m_nType = KOV_POLL_ACK;
+    SendCurrentMessage(WAIT_NONE);
+}
+
+void CSessionSocket::OnDisconnectConfirmation() {
+    if (std::memcmp(m_msg.m_abChallenge, m_abChallenge, sizeof m_abChallenge) != 0) {
+        m_nState = AUTH_IDLE;
+        m_bHaveCredentials = false;
+        LogEvent(": Error - Goto idle state -", "Disconnect Authentication failed");
+    } else {
+        m_nState = m_nSavedState;
+        m_nSavedState = AUTH_IDLE;
+        m_bHaveCredentials = false;
+        m_bAuthenticated = false;
+        LogEvent("- Disconnect Confirmation -", "");
+        ForgetSessionKey();
+        ShowLoginState(false);
+    }
+    if (m_bQuitting) {
+        m_platform.mainWindow.PostClose();
+    }
+}
+
+void CSessionSocket::OnErrorIndication() {
+    m_bHaveCredentials = false;
+    if (m_loginDlg.m_bActive) {
+        m_platform.dialogs.PostLoginAbort(m_loginDlg);
+    }
+
+    std::string boxText;
+    std::string errorLine;
+    std::string eventLine = "- Goto idle state -";
+    switch (m_msg.m_nCode) {
+    case 6:
+        boxText = "Authentication expired!";
+        errorLine = "- Error Indication received -";
+        eventLine = "Authentication expired!";
+        m_msg.m_nType = MSG_NONE;
+        m_bAuthenticated = false;
+        ShowLoginState(false);
+        break;
+    case 7:
+        boxText = "Authentication procedure timed out";
+        errorLine = boxText;
+        break;
+    default:
+        boxText = "- Error Indication received - Unexpected Error type received";
+        errorLine = boxText;
+        break;
+    }
+    SessionMessageBox(boxText, "Central site time out", MB_ICONHAND);
+    LogEvent(eventLine, errorLine);
+    if (m_bQuitting) {
+        m_platform.mainWindow.PostClose();
+    }
+}
+
+void CSessionSocket::Disconnect(int nReason) {
+    std::string text = "\nExecute manual disconnect";
+    NewChallenge();
+    if (m_nState == AUTH_DONE && m_nPeerPort != 0 && !m_strPeerAddress.empty()) {
+        ClearMessage();
+        NewChallenge();
+        m_msg.m_nType = KOV_DISCONNECT_REQ;
+        m_nState = AUTH_DISCONNECT_WAIT;
+        LogEvent(text, "");
+        SendCurrentMessage(nReason == DISCONNECT_QUIT ? WAIT_QUIT : WAIT_ANSWER);
+        return;
+    }
+    if (nReason == DISCONNECT_QUIT) {
+        text += "\n-Quit program";
+        LogEvent(text, "Not connected or no sending info");
+        m_bQuitting = true;
+        m_platform.mainWindow.PostClose();
+        return;
+    }
+    LogEvent(text, "Not connected or no sending info");
+}

@@ -1,0 +1,166 @@
+// The one place where the session asks the user: the login dialog or the new PIN dialogs,
+// chosen by the state. The message for the router is left in m_msg; the callers send it.
+#include "session/session_socket.h"
+
+#include "crypto/random.h"
+#include "dialogs/new_pin_dlg.h"
+#include "dialogs/pin_mode_dlg.h"
+#include "dialogs/show_pin_dlg.h"
+#include "session/record_text.h"
+
+#include <cstring>
+
+int CSessionSocket::DriveDialogue(int nEvent) {
+    m_loginDlg.m_nSessionState = m_nState;
+    m_loginDlg.m_bCanDisconnect = m_bAuthenticated;
+    m_loginDlg.m_nPeerVersion = m_nPeerVersion;
+    if (m_loginDlg.m_bActive) {
+        m_platform.dialogs.BringLoginDialogForward(m_loginDlg);
+        if (nEvent == DRIVE_PROTOCOL) {
+            // The record holds the router's message, which is no reply: the user answers in
+            // the dialog that is already up, and nothing goes out for this prompt.
+            m_msg.m_nType = MSG_NONE;
+        }
+        return IDCANCEL;
+    }
+
+    if (nEvent == DRIVE_LOGIN_COMMAND) {
+        int result = RunLoginDialog();
+        if (result == IDOK) {
+            if (m_nState != AUTH_LOGIN_REQ && m_nState != AUTH_DONE && m_nState != AUTH_MSGBOX) {
+                InitiateLogin(m_loginDlg.m_strUserName, m_loginDlg.m_strPasscode);
+            }
+        } else if (result == ID_LOGIN_DISCONNECT) {
+            Disconnect(DISCONNECT_BUTTON);
+        } else if (result == IDCANCEL && m_nState != AUTH_MSGBOX) {
+            m_nState = AUTH_IDLE;
+        }
+        return result;
+    }
+
+    switch (m_nState) {
+    case AUTH_DEVICE_OK:
+    case AUTH_TRY_AGAIN:
+    case AUTH_USER_NPIN:
+        return AskForPasscode(KOV_AUTH_REQ);
+    case AUTH_NEXT_CODE:
+        return AskForPasscode(KOV_NEXTCODE_REQ);
+    case AUTH_NPIN_SERVER_MODE:
+        return ShowAssignedPin(FieldText(m_msg.m_szPin));
+    case AUTH_NPIN_USER_MODE:
+        return ChooseNewPin(m_msg.m_nPinAlphanumeric, m_msg.m_nPinMinLength,
+                            m_msg.m_nPinMaxLength);
+    case AUTH_NPIN_SELECT_MODE:
+        return ChoosePinMode();
+    default:
+        return IDCANCEL;
+    }
+}
+
+int CSessionSocket::RunLoginDialog() {
+    m_loginDlg.m_strPeerAddress = m_strPeerAddress;
+    m_loginDlg.m_strPeerName = m_strPeerName;
+    return m_platform.dialogs.RunLoginDialog(m_loginDlg);
+}
+
+int CSessionSocket::AskForPasscode(int nMessageType) {
+    int result = RunLoginDialog();
+    if (result == IDOK) {
+        ClearMessage();
+        if (nMessageType == KOV_AUTH_REQ) {
+            std::memcpy(m_msg.m_abRouterKey, m_abRouterKey, sizeof m_abRouterKey);
+        }
+        if (!PutCredentials(m_loginDlg.m_strUserName, m_loginDlg.m_strPasscode)) {
+            return IDCANCEL;
+        }
+        m_msg.m_nType = static_cast<decltype(m_msg.m_nType)>(nMessageType);
+        return IDOK;
+    }
+    if (result == IDCANCEL || result == ID_LOGIN_DISCONNECT) {
+        m_bHaveCredentials = false;
+        PrepareDisconnectRequest();
+        return result;
+    }
+    if (m_loginDlg.m_strPasscode.empty() || m_loginDlg.m_strUserName.empty()) {
+        m_bHaveCredentials = false;
+        PrepareDisconnectRequest();
+    } else if (result == ID_LOGIN_ABORTED) {
+        ClearMessage();
+        m_msg.m_nType = MSG_NONE;
+    }
+    return result;
+}
+
+int CSessionSocket::ShowAssignedPin(const std::string& strPin) {
+    CShowPinDlg dialog;
+    dialog.m_strPin = strPin;
+    int result = m_platform.dialogs.RunShowPinDialog(dialog);
+    if (result == IDOK) {
+        // The empty PIN confirms the router's own; the PIN itself never goes back.
+        ClearMessage();
+        m_msg.m_nType = KOV_NEWPIN_REQ;
+        return IDOK;
+    }
+    m_platform.log.AddText("Error: Show PIN aborted", STYLE_RED);
+    PrepareDisconnectRequest();
+    return result;
+}
+
+int CSessionSocket::ChooseNewPin(int nAlphanumeric, int nMinLength, int nMaxLength) {
+    CNewPinDlg dialog(m_platform.log);
+    dialog.m_strPin.clear();
+    dialog.m_bAlphanumeric = nAlphanumeric;
+    dialog.m_nMinLength = nMinLength;
+    dialog.m_nMaxLength = nMaxLength;
+    int result = m_platform.dialogs.RunNewPinDialog(dialog);
+    if (result != IDOK) {
+        PrepareDisconnectRequest();
+        return result;
+    }
+    ClearMessage();
+    if (!PutFieldText(m_msg.m_szPin, dialog.m_strPin)) {
+        LogEvent("", "PIN too long - Message not sent -");
+        m_msg.m_nType = MSG_NONE;
+        return IDCANCEL;
+    }
+    m_msg.m_nType = KOV_NEWPIN_REQ;
+    return IDOK;
+}
+
+int CSessionSocket::ChoosePinMode() {
+    // The choice runs a modal loop in which the record may be overwritten by another datagram.
+    const std::string pin = FieldText(m_msg.m_szPin);
+    const int alphanumeric = m_msg.m_nPinAlphanumeric;
+    const int minLength = m_msg.m_nPinMinLength;
+    const int maxLength = m_msg.m_nPinMaxLength;
+
+    CPinModeDlg dialog;
+    dialog.m_bGenerate = 0;
+    int result = m_platform.dialogs.RunPinModeDialog(dialog);
+    if (result != IDOK) {
+        PrepareDisconnectRequest();
+        return result;
+    }
+    return dialog.m_bGenerate ? ShowAssignedPin(pin)
+                              : ChooseNewPin(alphanumeric, minLength, maxLength);
+}
+
+// A credential that does not fit the record would go out cut, as a different one; the dialogs
+// refuse such entries, so this only guards against a caller that did not.
+bool CSessionSocket::PutCredentials(const std::string& strUser, const std::string& strPasscode) {
+    if (PutFieldText(m_msg.m_szUserName, strUser) &&
+        PutFieldText(m_msg.m_szPasscode, strPasscode)) {
+        return true;
+    }
+    LogEvent("", "User name or passcode too long - Message not sent -");
+    ClearMessage();
+    m_msg.m_nType = MSG_NONE;
+    return false;
+}
+
+void CSessionSocket::PrepareDisconnectRequest() {
+    ClearMessage();
+    NewChallenge();
+    m_msg.m_nType = KOV_DISCONNECT_REQ;
+    m_nState = AUTH_DISCONNECT_WAIT;
+}

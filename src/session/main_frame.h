@@ -1,0 +1,40 @@
+// The main frame as the session engine sees it: it owns the session and the session's one wait
+// timer, and handles the timer's ticks and the program's closing. The Qt main window and the
+// terminal front end each hold one and drive it: they call m_socket.OnReceive when the
+// endpoint is readable, OnTimer for every tick and OnClose for WM_CLOSE.
+#pragma once
+
+#include "platform/platform_services.h"
+#include "session/session_socket.h"
+
+class LoginSettings;
+
+// Wait timer ids, one per wait kind, and the ticks each runs before it acts.
+constexpr unsigned TIMER_WAIT_ANSWER = 2;
+constexpr unsigned TIMER_WAIT_REPEAT = 3;
+constexpr unsigned TIMER_WAIT_QUIT = 4;
+constexpr unsigned WAIT_TIMER_PERIOD_MS = 1000;
+
+class CMainFrame {
+public:
+    CMainFrame(PlatformServices& platform, LoginSettings& settings);
+    CMainFrame(const CMainFrame&) = delete;
+    CMainFrame& operator=(const CMainFrame&) = delete;
+
+    void StartWaitTimer(int nWait);
+    void StopWaitTimer();
+    // WM_TIMER: counts the wait timer's ticks and acts when a wait runs out.
+    void OnTimer(unsigned nIDEvent);
+    // WM_CLOSE: the program's only way out; asks first unless idle or already quitting.
+    void OnClose();
+
+    CSessionSocket m_socket;
+    unsigned m_nTimerId = 0;
+    unsigned m_nTimerTicks = 0;
+
+private:
+    void CloseFrame();
+    void ReportRouterSilent();
+
+    PlatformServices& m_platform;
+};

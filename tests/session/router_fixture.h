@@ -1,0 +1,160 @@
+// The central site router of the engine tests: it builds the router's datagrams and opens the
+// client's with OpenSSL, independently of the client's own codec and crypto, and talks to the
+// client over a real UDP socket on loopback.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+// Router to client (0x40..0x48) and client to router (0..7) message types.
+enum : uint8_t {
+    LOGIN_INIT = 0,
+    LOGIN_RESP = 1,
+    AUTH_REQ = 2,
+    NEWPIN_REQ = 3,
+    NEXTCODE_REQ = 4,
+    SESSION_PROOF = 5,
+    POLL_ACK = 6,
+    DISCONNECT_REQ = 7,
+    LOGIN_REQ = 0x40,
+    CHECK_REQ = 0x41,
+    AUTH_CON = 0x42,
+    NEWPIN_CON = 0x43,
+    NEXTCODE_CON = 0x44,
+    SESSION_CHECK = 0x45,
+    POLL_REQ = 0x46,
+    DISCONNECT_CON = 0x47,
+    ERROR_IND = 0x48,
+};
+
+// Attribute tags.
+enum : uint8_t {
+    TAG_USER_NAME = 0,
+    TAG_PASSCODE = 1,
+    TAG_CODE = 2,
+    TAG_PIN = 3,
+    TAG_CHALLENGE = 4,
+    TAG_SESSION_TAG = 5,
+    TAG_SESSION_KEY = 6,
+    TAG_ROUTER_KEY = 7,
+    TAG_DIGEST = 8,
+    TAG_ROUTER_NAME = 9,
+    TAG_SERIAL = 10,
+    TAG_ROUTER_INFO = 11,
+    TAG_PIN_MIN = 12,
+    TAG_PIN_MAX = 13,
+    TAG_PIN_ALPHANUMERIC = 14,
+    TAG_SEALED_CHALLENGE = 15,
+    TAG_SIGNED_CHALLENGE = 16,
+    TAG_SEALED_CREDENTIALS = 32,
+};
+
+Bytes Xor(const Bytes& a, const Bytes& b);
+Bytes Md5(const Bytes& data);
+// DES in electronic code book mode over whole blocks; the data is zero-padded to 8 first.
+Bytes DesEcb(const Bytes& key, Bytes data, bool encrypt);
+// The text before the first zero byte.
+std::string TextOf(const Bytes& bytes);
+
+// A 512-bit RSA key pair of a router, public exponent 65537.
+class RouterKey {
+public:
+    RouterKey();
+    ~RouterKey();
+    RouterKey(const RouterKey&) = delete;
+    RouterKey& operator=(const RouterKey&) = delete;
+
+    Bytes Modulus() const; // 64 bytes, big-endian
+    std::string ModulusHex() const;
+    // PKCS #1 v1.5 block type 1 with the private key: what only the router can make.
+    Bytes Sign(const Bytes& data) const;
+    // Opens a PKCS #1 v1.5 block type 2 made with the public key; nothing when it does not open.
+    std::optional<Bytes> Open(const Bytes& sealed) const;
+
+private:
+    struct evp_pkey_st* m_key;
+};
+
+// One router datagram: header, then attributes in the order added.
+class DatagramBuilder {
+public:
+    explicit DatagramBuilder(uint8_t type, uint8_t version = 1, uint8_t sequence = 0x33);
+    DatagramBuilder& Add(uint8_t tag, const Bytes& value);
+    DatagramBuilder& Text(uint8_t tag, const std::string& text);
+    DatagramBuilder& Byte(uint8_t tag, int value);
+    Bytes Build() const;
+    // Appends the keyed digest: MD5 over (MD5 of everything before it, then the key).
+    Bytes BuildDigested(const Bytes& sessionKey) const;
+
+private:
+    Bytes m_bytes;
+};
+
+// A datagram from the client, split into header and attributes.
+struct ClientMessage {
+    Bytes bytes;
+    uint8_t type = 0;
+    uint8_t version = 0;
+    uint8_t headerByte2 = 0;
+    uint8_t sequence = 0;
+    std::vector<std::pair<uint8_t, Bytes>> attributes;
+
+    const Bytes& Attribute(uint8_t tag) const; // fails the test when absent
+    bool Has(uint8_t tag) const;
+    std::vector<uint8_t> Tags() const;
+};
+
+// What the sealed credentials of an authentication request hold.
+struct OpenedCredentials {
+    std::string userName;
+    Bytes sessionTag;
+    Bytes sessionKey;
+    Bytes encipheredPasscode;
+    std::string passcode;
+};
+
+// The router's end: a socket of its own on a loopback address, and its key.
+class TestRouter {
+public:
+    explicit TestRouter(const std::string& address = "127.0.0.1", unsigned port = 0,
+                        std::shared_ptr<RouterKey> key = nullptr);
+    ~TestRouter();
+    TestRouter(const TestRouter&) = delete;
+    TestRouter& operator=(const TestRouter&) = delete;
+
+    const std::string& Address() const { return m_address; }
+    unsigned Port() const { return m_port; }
+    RouterKey& Key() const { return *m_key; }
+
+    void SendTo(const std::string& clientAddress, unsigned clientPort, const Bytes& datagram);
+    // The next datagram from the client, or nothing after the wait.
+    std::optional<ClientMessage> Receive(int timeoutMs);
+
+    // The router's datagrams.
+    Bytes LoginRequest(const std::string& name = "R1", const std::string& serial = "SN-1",
+                       const std::string& info = "Test router", uint8_t version = 1) const;
+    // The answer to a challenge in one of its three forms; `sealKey` keys the sealed form.
+    enum class Answer { Signed, Sealed, Clear };
+    Bytes ChallengeAnswer(uint8_t type, const Bytes& challenge, const Bytes& tag, Answer form,
+                          const Bytes& sealKey = Bytes(8, 0)) const;
+    // The router's PIN, enciphered under the session key as attribute 3 carries it.
+    static Bytes EncipheredPin(const std::string& pin, const Bytes& sessionKey);
+
+    // The client's authentication request opened with the private key.
+    OpenedCredentials OpenCredentials(const ClientMessage& request) const;
+
+private:
+    std::string m_address;
+    unsigned m_port = 0;
+    int m_fd = -1;
+    std::shared_ptr<RouterKey> m_key;
+};
+
+// An unused UDP port on a loopback address, for a client to listen on.
+unsigned FreeLoopbackPort(const std::string& address);
