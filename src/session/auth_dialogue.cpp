@@ -133,8 +133,8 @@ void CSessionSocket::InitiateLogin(const std::string& strUser, const std::string
     uint32_t address = 0;
     int error = 0;
     if (!ResolveIpv4(centralSite, &address, &error)) {
-        LogEvent(text, "Central site \"" + centralSite + "\" not found: " +
-                           SocketErrorDescription(error));
+        LogEvent(text, "Central site \"" + centralSite +
+                           "\" not found: " + SocketErrorDescription(error));
         return;
     }
     ClearMessage();

@@ -48,8 +48,7 @@ int CSessionSocket::DriveDialogue(int nEvent) {
     case AUTH_NPIN_SERVER_MODE:
         return ShowAssignedPin(FieldText(m_msg.m_szPin));
     case AUTH_NPIN_USER_MODE:
-        return ChooseNewPin(m_msg.m_nPinAlphanumeric, m_msg.m_nPinMinLength,
-                            m_msg.m_nPinMaxLength);
+        return ChooseNewPin(m_msg.m_nPinAlphanumeric, m_msg.m_nPinMinLength, m_msg.m_nPinMaxLength);
     case AUTH_NPIN_SELECT_MODE:
         return ChoosePinMode();
     default:

@@ -25,8 +25,8 @@ std::string VersionWarning(int version) {
 } // namespace
 
 void CSessionSocket::OnLoginRequest() {
-    std::string text = "\nLogin request from " + m_strSenderAddress + ", Port " +
-                       std::to_string(m_nSenderPort);
+    std::string text =
+        "\nLogin request from " + m_strSenderAddress + ", Port " + std::to_string(m_nSenderPort);
     m_nPeerVersion = m_msg.m_nVersion;
     const std::string warning = VersionWarning(m_nPeerVersion);
     const std::string keyText = HexText(m_msg.m_abRouterKey, sizeof m_msg.m_abRouterKey);

@@ -31,24 +31,24 @@ bool CSessionSocket::OpenListenPort(unsigned nPort) {
         ReportSocketError("Create Socket", -1);
         return false;
     }
-    m_platform.log.AddText("\nListening for Login requests on port " + std::to_string(nPort) +
-                               "\n",
+    m_platform.log.AddText("\nListening for Login requests on port " + std::to_string(nPort) + "\n",
                            STYLE_NORMAL);
     m_platform.mainWindow.SetBigIcon(IDI_NOT_AUTHENTICATED);
     return true;
 }
 
-void CSessionSocket::Close() { m_platform.endpoint.Close(); }
+void CSessionSocket::Close() {
+    m_platform.endpoint.Close();
+}
 
 void CSessionSocket::OnReceive(int /*nErrorCode*/) {
     unsigned char buffer[MAX_DATAGRAM_SIZE];
-    int length = m_platform.endpoint.ReceiveFrom(buffer, sizeof buffer, &m_strSenderAddress,
-                                                 &m_nSenderPort);
+    int length =
+        m_platform.endpoint.ReceiveFrom(buffer, sizeof buffer, &m_strSenderAddress, &m_nSenderPort);
     const std::string line = "\nIncomming UDP packet from " + m_strSenderAddress + ", Port " +
                              std::to_string(m_nSenderPort);
 
-    if (length < 0 ||
-        DecodeMessage(m_msg, buffer, length, m_abRouterKey, m_abSessionKey) != 0) {
+    if (length < 0 || DecodeMessage(m_msg, buffer, length, m_abRouterKey, m_abSessionKey) != 0) {
         LogEvent(line + "\n- Message ignored -\n", "Can't decode received message");
         return;
     }
@@ -182,7 +182,9 @@ void CSessionSocket::NewChallenge() {
     std::memcpy(m_abChallenge, m_msg.m_abChallenge, sizeof m_abChallenge);
 }
 
-void CSessionSocket::ForgetSessionKey() { std::memset(m_abSessionKey, 0, sizeof m_abSessionKey); }
+void CSessionSocket::ForgetSessionKey() {
+    std::memset(m_abSessionKey, 0, sizeof m_abSessionKey);
+}
 
 void CSessionSocket::ShowLoginState(bool bAuthenticated) {
     unsigned icon = bAuthenticated ? IDI_AUTHENTICATED : IDI_NOT_AUTHENTICATED;

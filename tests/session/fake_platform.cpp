@@ -36,7 +36,9 @@ unsigned FakePlatform::SetTimer(unsigned id, unsigned periodMs) {
     return id;
 }
 
-void FakePlatform::KillTimer(unsigned id) { timers.erase(id); }
+void FakePlatform::KillTimer(unsigned id) {
+    timers.erase(id);
+}
 
 int FakePlatform::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
     DispatchPosted();
@@ -52,7 +54,9 @@ int FakePlatform::MessageBox(const std::string& text, const std::string& caption
     return script(box);
 }
 
-void FakePlatform::MessageBeep(unsigned type) { beeps.push_back(type); }
+void FakePlatform::MessageBeep(unsigned type) {
+    beeps.push_back(type);
+}
 
 int FakePlatform::RunLoginDialog(CLoginDlg& dialog) {
     DispatchPosted();
@@ -95,20 +99,30 @@ int FakePlatform::RunShowPinDialog(CShowPinDlg& dialog) {
     return RunScript(showPinScripts, dialog, "assigned PIN dialog");
 }
 
-void FakePlatform::BringLoginDialogForward(CLoginDlg&) { ++loginForwarded; }
+void FakePlatform::BringLoginDialogForward(CLoginDlg&) {
+    ++loginForwarded;
+}
 
-void FakePlatform::PostLoginAbort(CLoginDlg& dialog) { m_postedAborts.push_back(&dialog); }
+void FakePlatform::PostLoginAbort(CLoginDlg& dialog) {
+    m_postedAborts.push_back(&dialog);
+}
 
 bool FakePlatform::ChangeIcon(unsigned id) {
     trayIcons.push_back(id);
     return true;
 }
 
-void FakePlatform::SetBigIcon(unsigned iconId) { bigIcons.push_back(iconId); }
+void FakePlatform::SetBigIcon(unsigned iconId) {
+    bigIcons.push_back(iconId);
+}
 
-void FakePlatform::PostClose() { ++closesPosted; }
+void FakePlatform::PostClose() {
+    ++closesPosted;
+}
 
-void FakePlatform::CloseFrame() { ++framesClosed; }
+void FakePlatform::CloseFrame() {
+    ++framesClosed;
+}
 
 void FakePlatform::AddText(const std::string& text, TextStyle style) {
     log.push_back({text, style});

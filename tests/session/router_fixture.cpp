@@ -54,8 +54,8 @@ std::optional<ClientMessage> ParseClientMessage(const Bytes& bytes) {
             ADD_FAILURE() << "the client sent a truncated attribute " << int(tag);
             return std::nullopt;
         }
-        message.attributes.emplace_back(tag, Bytes(bytes.begin() + long(at),
-                                                   bytes.begin() + long(at + length)));
+        message.attributes.emplace_back(
+            tag, Bytes(bytes.begin() + long(at), bytes.begin() + long(at + length)));
         at += length;
     }
     if (at != bytes.size()) {
@@ -88,11 +88,12 @@ Bytes DesEcb(const Bytes& key, Bytes data, bool encrypt) {
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     Bytes out(data.size() + 8);
     int length = 0;
-    bool ok = cipher && EVP_CipherInit_ex2(context, cipher, key.data(), nullptr, encrypt ? 1 : 0,
-                                           nullptr) == 1 &&
-              EVP_CIPHER_CTX_set_padding(context, 0) == 1 &&
-              EVP_CipherUpdate(context, out.data(), &length, data.data(),
-                               static_cast<int>(data.size())) == 1;
+    bool ok =
+        cipher &&
+        EVP_CipherInit_ex2(context, cipher, key.data(), nullptr, encrypt ? 1 : 0, nullptr) == 1 &&
+        EVP_CIPHER_CTX_set_padding(context, 0) == 1 &&
+        EVP_CipherUpdate(context, out.data(), &length, data.data(),
+                         static_cast<int>(data.size())) == 1;
     EVP_CIPHER_CTX_free(context);
     EVP_CIPHER_free(cipher);
     if (!ok) {
@@ -113,7 +114,9 @@ RouterKey::RouterKey() : m_key(EVP_RSA_gen(512)) {
     }
 }
 
-RouterKey::~RouterKey() { EVP_PKEY_free(m_key); }
+RouterKey::~RouterKey() {
+    EVP_PKEY_free(m_key);
+}
 
 Bytes RouterKey::Modulus() const {
     BIGNUM* n = nullptr;
@@ -188,7 +191,9 @@ DatagramBuilder& DatagramBuilder::Byte(uint8_t tag, int value) {
     return Add(tag, Bytes{static_cast<unsigned char>(value)});
 }
 
-Bytes DatagramBuilder::Build() const { return m_bytes; }
+Bytes DatagramBuilder::Build() const {
+    return m_bytes;
+}
 
 Bytes DatagramBuilder::BuildDigested(const Bytes& sessionKey) const {
     Bytes keyed = Md5(m_bytes);
@@ -229,8 +234,8 @@ std::vector<uint8_t> ClientMessage::Tags() const {
     return tags;
 }
 
-TestRouter::TestRouter(const std::string& address, unsigned port, std::shared_ptr<RouterKey> key)
-    : m_address(address), m_key(key ? std::move(key) : std::make_shared<RouterKey>()) {
+TestRouter::TestRouter(const std::string& address, unsigned port)
+    : m_address(address), m_key(std::make_unique<RouterKey>()) {
     m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in local = Loopback(address, port);
     if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
@@ -241,7 +246,9 @@ TestRouter::TestRouter(const std::string& address, unsigned port, std::shared_pt
     m_port = ntohs(local.sin_port);
 }
 
-TestRouter::~TestRouter() { close(m_fd); }
+TestRouter::~TestRouter() {
+    close(m_fd);
+}
 
 void TestRouter::SendTo(const std::string& clientAddress, unsigned clientPort,
                         const Bytes& datagram) {
@@ -310,8 +317,8 @@ OpenedCredentials TestRouter::OpenCredentials(const ClientMessage& request) cons
     Bytes headed{0, 0, 0, 0};
     headed.insert(headed.end(), plain->begin(), plain->end());
     std::optional<ClientMessage> inner = ParseClientMessage(headed);
-    if (!inner || inner->Tags() != std::vector<uint8_t>{TAG_SESSION_TAG, TAG_SESSION_KEY,
-                                                         TAG_PASSCODE}) {
+    if (!inner ||
+        inner->Tags() != std::vector<uint8_t>{TAG_SESSION_TAG, TAG_SESSION_KEY, TAG_PASSCODE}) {
         ADD_FAILURE() << "the sealed credentials are not session tag, session key, passcode";
         return opened;
     }

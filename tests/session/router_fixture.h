@@ -122,8 +122,7 @@ struct OpenedCredentials {
 // The router's end: a socket of its own on a loopback address, and its key.
 class TestRouter {
 public:
-    explicit TestRouter(const std::string& address = "127.0.0.1", unsigned port = 0,
-                        std::shared_ptr<RouterKey> key = nullptr);
+    explicit TestRouter(const std::string& address = "127.0.0.1", unsigned port = 0);
     ~TestRouter();
     TestRouter(const TestRouter&) = delete;
     TestRouter& operator=(const TestRouter&) = delete;
@@ -153,7 +152,7 @@ private:
     std::string m_address;
     unsigned m_port = 0;
     int m_fd = -1;
-    std::shared_ptr<RouterKey> m_key;
+    std::unique_ptr<RouterKey> m_key;
 };
 
 // An unused UDP port on a loopback address, for a client to listen on.

@@ -24,7 +24,9 @@ SessionTest::SessionTest()
     }
 }
 
-SessionTest::~SessionTest() { std::filesystem::remove_all(m_directory); }
+SessionTest::~SessionTest() {
+    std::filesystem::remove_all(m_directory);
+}
 
 void SessionTest::Pump() {
     pollfd watched{endpoint.Descriptor(), POLLIN, 0};
@@ -82,8 +84,8 @@ OpenedCredentials SessionTest::PassDeviceAuthentication(const std::string& user,
                                                         const std::string& passcode) {
     AcceptLoginRequest();
     fake.loginScripts.push_back(PressOk(user, passcode));
-    RouterSends(router.ChallengeAnswer(CHECK_REQ, challenge, sessionTag,
-                                       TestRouter::Answer::Signed));
+    RouterSends(
+        router.ChallengeAnswer(CHECK_REQ, challenge, sessionTag, TestRouter::Answer::Signed));
     ClientMessage request = ClientSent();
     EXPECT_EQ(request.type, AUTH_REQ);
     OpenedCredentials opened = router.OpenCredentials(request);
