@@ -33,10 +33,7 @@ void CSessionSocket::OnAuthAnswer() {
                            ? "- Authentification or Next code confirmation -\n"
                            : "Next code confirmation - treated as AUTH_CON -";
     if (!AwaitsAuthAnswer(m_nState)) {
-        text += ": Error - Goto idle state -";
-        m_nState = AUTH_IDLE;
-        m_bHaveCredentials = false;
-        LogEvent(text, "Unexpected Message");
+        EndSessionSilently(text, "Unexpected Message");
         return;
     }
     std::memcpy(m_abSessionTag, m_msg.m_abSessionTag, sizeof m_abSessionTag);

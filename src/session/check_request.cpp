@@ -9,18 +9,12 @@
 void CSessionSocket::OnCheckRequest() {
     std::string text = "\nCheck request\t: ";
     if (m_nState != AUTH_LOGIN_REQ) {
-        text += ": Error - Goto idle state -";
-        m_nState = AUTH_IDLE;
-        m_bHaveCredentials = false;
-        LogEvent(text, "Unexpected Message");
+        EndSessionSilently(text, "Unexpected Message");
         return;
     }
     std::memcpy(m_abSessionTag, m_msg.m_abSessionTag, sizeof m_abSessionTag);
     if (std::memcmp(m_msg.m_abChallenge, m_abChallenge, sizeof m_abChallenge) != 0) {
-        text += ": Error - Goto idle state -";
-        m_nState = AUTH_IDLE;
-        m_bHaveCredentials = false;
-        LogEvent(text, "Device Authentification failed");
+        EndSessionSilently(text, "Device Authentification failed");
         return;
     }
     text += "Device authentication passed ...";

@@ -29,9 +29,7 @@ void CSessionSocket::OnPoll() {
 
 void CSessionSocket::OnDisconnectConfirmation() {
     if (std::memcmp(m_msg.m_abChallenge, m_abChallenge, sizeof m_abChallenge) != 0) {
-        m_nState = AUTH_IDLE;
-        m_bHaveCredentials = false;
-        LogEvent(": Error - Goto idle state -", "Disconnect Authentication failed");
+        EndSessionSilently("", "Disconnect Authentication failed");
     } else {
         m_nState = m_nSavedState;
         m_nSavedState = AUTH_IDLE;

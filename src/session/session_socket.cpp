@@ -177,6 +177,12 @@ void CSessionSocket::ReportSocketError(const std::string& strWhere, int nCode) {
     m_platform.log.AddText(message, STYLE_RED);
 }
 
+void CSessionSocket::EndSessionSilently(const std::string& strText, const std::string& strError) {
+    m_nState = AUTH_IDLE;
+    m_bHaveCredentials = false;
+    LogEvent(strText + ": Error - Goto idle state -", strError);
+}
+
 void CSessionSocket::NewChallenge() {
     RandomBytes(m_msg.m_abChallenge, sizeof m_abChallenge);
     std::memcpy(m_abChallenge, m_msg.m_abChallenge, sizeof m_abChallenge);

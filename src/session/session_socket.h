@@ -117,6 +117,9 @@ private:
 
     bool PutCredentials(const std::string& strUser, const std::string& strPasscode);
     void PrepareDisconnectRequest();
+    // Back to AUTH_IDLE without a word to the router: a message the state does not expect, or
+    // a router that failed its proof.
+    void EndSessionSilently(const std::string& strText, const std::string& strError);
     void NewChallenge();
     void ForgetSessionKey();
 
