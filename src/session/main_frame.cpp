@@ -1,7 +1,7 @@
 #include "session/main_frame.h"
 
 #include "platform/string_table.h"
-#include "session/message_codec.h"
+#include "session/session_message.h"
 
 namespace {
 

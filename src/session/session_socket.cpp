@@ -5,7 +5,7 @@
 #include "platform/socket_errors.h"
 #include "platform/string_table.h"
 #include "session/main_frame.h"
-#include "session/message_codec.h"
+#include "session/session_message.h"
 #include "settings/login_settings.h"
 
 #include <cstring>
@@ -42,13 +42,13 @@ void CSessionSocket::Close() {
 }
 
 void CSessionSocket::OnReceive(int /*nErrorCode*/) {
-    unsigned char buffer[MAX_DATAGRAM_SIZE];
+    unsigned char buffer[KOV_MAX_DATAGRAM];
     int length =
         m_platform.endpoint.ReceiveFrom(buffer, sizeof buffer, &m_strSenderAddress, &m_nSenderPort);
     const std::string line = "\nIncomming UDP packet from " + m_strSenderAddress + ", Port " +
                              std::to_string(m_nSenderPort);
 
-    if (length < 0 || DecodeMessage(m_msg, buffer, length, m_abRouterKey, m_abSessionKey) != 0) {
+    if (length < 0 || DecodeMessage(&m_msg, buffer, length, m_abRouterKey, m_abSessionKey) != 0) {
         LogEvent(line + "\n- Message ignored -\n", "Can't decode received message");
         return;
     }
@@ -108,11 +108,14 @@ int CSessionSocket::SendCurrentMessage(int nWait) {
     std::memcpy(m_msg.m_abSessionKey, m_abSessionKey, sizeof m_abSessionKey);
     std::memcpy(m_msg.m_abSessionTag, m_abSessionTag, sizeof m_abSessionTag);
 
-    unsigned char buffer[MAX_DATAGRAM_SIZE];
-    int length = EncodeMessage(m_msg, buffer);
+    unsigned char buffer[KOV_MAX_DATAGRAM];
+    int length = EncodeMessage(&m_msg, buffer);
     if (length < 0) {
-        // Only the sealed credentials can fail: a passcode the seal cannot hold.
-        LogEvent("", "Passcode longer than 24 characters - Message not sent -");
+        // Only the sealed credentials can fail to encode.
+        LogEvent("",
+                 std::strlen(m_msg.m_szPasscode) > MAX_SEALED_PASSCODE
+                     ? "Passcode longer than 24 characters - Message not sent -"
+                     : "Credentials can't be sealed with the router's key - Message not sent -");
         return -1;
     }
 

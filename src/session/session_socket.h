@@ -35,7 +35,8 @@ enum DisconnectReason : int {
 };
 
 constexpr int KOV_PROTOCOL_VERSION = 1;
-constexpr int MAX_DATAGRAM_SIZE = 1024;
+// The sealed credentials hold a passcode of at most this many characters.
+constexpr size_t MAX_SEALED_PASSCODE = 24;
 
 class CSessionSocket {
 public:
