@@ -16,13 +16,28 @@
 namespace {
 
 // Single DES lives in OpenSSL's legacy provider; loading it stops the default one from
-// loading by itself, so both are loaded, once.
+// loading by itself, so both are loaded, once, and unloaded at exit.
+class Providers {
+public:
+    Providers()
+        : m_legacy(OSSL_PROVIDER_load(nullptr, "legacy")),
+          m_default(OSSL_PROVIDER_load(nullptr, "default")) {}
+    ~Providers() {
+        OSSL_PROVIDER_unload(m_default);
+        OSSL_PROVIDER_unload(m_legacy);
+    }
+    Providers(const Providers&) = delete;
+    Providers& operator=(const Providers&) = delete;
+    bool Loaded() const { return m_legacy != nullptr && m_default != nullptr; }
+
+private:
+    OSSL_PROVIDER* m_legacy;
+    OSSL_PROVIDER* m_default;
+};
+
 void LoadProviders() {
-    static const bool loaded = [] {
-        return OSSL_PROVIDER_load(nullptr, "legacy") != nullptr &&
-               OSSL_PROVIDER_load(nullptr, "default") != nullptr;
-    }();
-    if (!loaded) {
+    static const Providers providers;
+    if (!providers.Loaded()) {
         throw std::runtime_error("OpenSSL's legacy provider (single DES) is not available");
     }
 }
