@@ -127,6 +127,23 @@ TEST_F(AuthDialogueTest, AUserPinFollowsTheRouterRules) {
     EXPECT_EQ(session.m_nState, AUTH_NPIN_USER_MODE);
 }
 
+TEST_F(AuthDialogueTest, ARefusalInANewPinStateAsksForThePinAgain) {
+    PassDeviceAuthentication();
+    fake.newPinScripts.push_back(EnterPin("4321"));
+    RouterSends(NewPinDemand(sessionTag, 4, sessionKey));
+    ASSERT_EQ(ClientSent().type, NEWPIN_REQ);
+
+    fake.newPinScripts.push_back(EnterPin("5678"));
+    size_t before = fake.log.size();
+    RouterSends(Answer(AUTH_CON, 1));
+    EXPECT_EQ(fake.boxes.back(), ACCESS_DENIED);
+    EXPECT_EQ(fake.LogSince(before).at(1),
+              (LogLine{"- Authentification or Next code confirmation -\n", STYLE_BLUE}));
+    EXPECT_EQ(session.m_nState, AUTH_NPIN_USER_MODE);
+    EXPECT_EQ(fake.newPinRuns.size(), 2u);
+    EXPECT_EQ(TextOf(DesEcb(sessionKey, ClientSent().Attribute(TAG_PIN), false)), "5678");
+}
+
 // The user's way through the choice of who makes the new PIN.
 struct SelectCase {
     int modeResult;
