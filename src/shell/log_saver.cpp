@@ -1,0 +1,69 @@
+#include "shell/log_saver.h"
+
+#include "platform/message_box.h"
+#include "platform/string_table.h"
+#include "settings/profile_file.h"
+#include "shell/monitor_log_file.h"
+#include "shell/prx_doc.h"
+#include "shell/save_file_dialog.h"
+#include "shell/text_view.h"
+
+#include <ctime>
+
+namespace {
+
+const char kSection[] = "TEXT_VIEW";
+const char kKeyFolder[] = "TxtPath";
+
+std::tm LocalTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tmNow{};
+    ::localtime_r(&now, &tmNow);
+    return tmNow;
+}
+
+} // namespace
+
+CLogSaver::CLogSaver(CTextView& view, CPRXDoc& doc, ProfileFile& profile, IMessageBox& messageBox)
+    : m_view(view), m_doc(doc), m_profile(profile), m_messageBox(messageBox) {}
+
+void CLogSaver::SaveToFile() {
+    if (m_strSavedFilePath.empty()) {
+        SaveAs();
+        return;
+    }
+    const std::string strContent =
+        FormatLogFile(m_view.Log().Entries(), m_doc.GetTitle(), m_strSavedFilePath, LocalTimeNow());
+    std::string strReason;
+    if (!WriteLogFile(m_strSavedFilePath, strContent, strReason)) {
+        // The path stays, so that the next Save tries the same file again.
+        ReportFailure(strReason);
+    }
+}
+
+void CLogSaver::SaveAs() {
+    const std::string strTitle = m_doc.GetTitle();
+    const SaveFileRequest request{
+        SaveDialogCaption(strTitle),
+        LoadString(200),
+        "txt",
+        m_strSavedFilePath,
+        OfferedSaveDirectory(m_profile.GetString(kSection, kKeyFolder, "")),
+    };
+    const std::string strPath = AskSaveFileName(&m_view, request);
+    if (strPath.empty()) {
+        return;
+    }
+    m_strSavedFilePath = strPath;
+    m_doc.SetTitle(SavedDocumentTitle(strTitle, strPath));
+    // Only a convenience for the next Save As: a profile that cannot be written costs the user
+    // nothing but the folder.
+    m_profile.WriteString(kSection, kKeyFolder, SaveDirectoryOf(strPath));
+    SaveToFile();
+}
+
+void CLogSaver::ReportFailure(const std::string& strReason) {
+    m_view.AddText("Error: " + strReason, STYLE_RED);
+    m_messageBox.MessageBox("The monitor log could not be saved.\n\n" + strReason,
+                            LoadString(57344), MB_OK | MB_ICONEXCLAMATION);
+}

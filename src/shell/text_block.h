@@ -1,0 +1,34 @@
+// One log entry's text as the screen and the paper show it: lines split at "\n", one line
+// spacing apart, tabs expanded to stops every eight average character widths from the block's
+// left edge. The same layout measures and draws, so the measured width is what is drawn.
+#pragma once
+
+#include "platform/text_style.h"
+
+#include <QFont>
+#include <QString>
+
+#include <cstddef>
+
+class QPaintDevice;
+class QPainter;
+class QPointF;
+
+struct TextBlockFormat {
+    QFont font;
+    qreal lineSpacing = 0;
+    qreal tabStop = 0;
+};
+
+// The width of the block's widest line, in the device's units.
+qreal TextBlockWidth(const TextBlockFormat& format, QPaintDevice* device, const QString& text);
+
+// Draws the lines of the block that reach into the band [visibleTop, visibleBottom) of the
+// painter's y axis, the first line's top at topLeft; the pen gives the colour.
+void DrawTextBlock(QPainter& painter, const TextBlockFormat& format, const QPointF& topLeft,
+                   const QString& text, qreal visibleTop, qreal visibleBottom);
+
+// The slot of a style in tables of four; a value out of range is shown as normal text.
+inline size_t StyleSlot(TextStyle style) {
+    return style >= STYLE_NORMAL && style <= STYLE_GREY ? static_cast<size_t>(style) : 0;
+}

@@ -1,0 +1,73 @@
+// The monitor window's client area: the log painted in its colours, following the end of the
+// log while the user looks at it, scrolled by the keys and the scroll bars. Saving and printing
+// are commands of this view. The model decides every size and position; this paints them.
+#pragma once
+
+#include "platform/monitor_log.h"
+#include "shell/monitor_log.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
+
+#include <array>
+#include <memory>
+
+class CLogPrinter;
+class CLogSaver;
+class CPRXDoc;
+class IMessageBox;
+class ProfileFile;
+class QPrinter;
+
+class CTextView : public QAbstractScrollArea, public IMonitorLog {
+    Q_OBJECT
+
+public:
+    // The document gives the titles, the profile keeps the folder saved to last, and the box
+    // reports a file that could not be written.
+    CTextView(CPRXDoc& doc, ProfileFile& profile, IMessageBox& messageBox,
+              QWidget* pParent = nullptr);
+    ~CTextView() override;
+
+    // Appends one entry and repaints, except while a print job runs.
+    void AddText(const std::string& text, TextStyle style) override;
+
+    // Runs one of the view's commands (view_commands.h, and the scroll commands of
+    // monitor_log.h) unless it is disabled; false for an id that is not the view's.
+    bool OnCommand(unsigned nId);
+    // Save, Save As, Print and Preview need an entry in the log; the rest are always enabled.
+    bool IsCommandEnabled(unsigned nId) const;
+
+    void SaveToFile();
+    void SaveAs();
+
+    const MonitorLog& Log() const { return m_log; }
+    // The printer of every job, keeping the user's choices from one job to the next.
+    QPrinter& GetPrinter();
+
+signals:
+    // Whether Save, Save As, Print and Preview are enabled may have changed.
+    void CommandStatesChanged();
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* pEvent) override;
+
+private:
+    void ReadWindowTextColor();
+    void SyncScrollBars();
+    void RunPrintJob(bool bPreview);
+
+    MonitorLog m_log;
+    CPRXDoc& m_doc;
+    QFont m_font;
+    std::array<QColor, 4> m_aColors;
+    bool m_bRepaintOnAppend = true;
+    bool m_bSyncingScrollBars = false;
+    std::unique_ptr<CLogSaver> m_saver;
+    std::unique_ptr<CLogPrinter> m_printer;
+};
