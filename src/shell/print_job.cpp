@@ -15,11 +15,11 @@
 namespace {
 
 // Courier New 11 pt, or the desktop's fixed-pitch font where no Courier is to be had: the page
-// layout counts in average character widths and expects every character to be one.
+// layout counts in average character widths and expects every character to be one. No style
+// hint: with one, fontconfig skips its metric-compatible stand-ins for Courier New.
 QFont PlainPrintFont() {
     QFont font(QStringLiteral("Courier New"));
     font.setPointSizeF(11);
-    font.setStyleHint(QFont::TypeWriter);
     if (!QFontInfo(font).fixedPitch()) {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPointSizeF(11);
@@ -70,6 +70,7 @@ PrintPageGeometry CPrintJob::LayOut(const QPrinter& printer, const Fonts& fonts)
     geometry.bodyTop = Hundredths(60) + header.height();
     geometry.pageWidth = area.width();
     geometry.pageHeight = area.height();
+    geometry.lineSpacing = fonts.lineSpacing;
     // Counted in the space below the rule: counting the whole page between the margins would
     // let the last lines run off the paper.
     geometry.linesPerPage =
@@ -122,6 +123,7 @@ bool CPrintJob::Print(QPrinter& printer) const {
 void CPrintJob::PrintPageHeader(QPainter& painter, const Fonts& fonts,
                                 const PrintPageGeometry& geometry, int nPage) const {
     painter.setFont(fonts.header);
+    // A rule a hundredth of an inch thick: one device pixel all but vanishes on a fine printer.
     painter.setPen(QPen(Qt::black, painter.device()->logicalDpiY() / 100.0));
     const QFontMetricsF metrics(fonts.header, painter.device());
     painter.drawText(QPointF(geometry.textLeft, geometry.headerTop + metrics.ascent()),
@@ -137,6 +139,6 @@ void CPrintJob::PrintPageBody(QPainter& painter, const Fonts& fonts,
     for (const TextEntry* pEntry : pagination.EntriesOnPage(nPage)) {
         DrawTextBlock(painter, fonts.body[StyleSlot(pEntry->style)], QPointF(geometry.textLeft, y),
                       ToQString(pEntry->text), -kEverything, kEverything);
-        y += LineCount(pEntry->text) * fonts.lineSpacing;
+        y += LineCount(pEntry->text) * geometry.lineSpacing;
     }
 }

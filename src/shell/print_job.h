@@ -22,6 +22,7 @@ struct PrintPageGeometry {
     qreal bodyTop = 0;
     qreal pageWidth = 0;
     qreal pageHeight = 0;
+    qreal lineSpacing = 0;
     int linesPerPage = 1;
 };
 

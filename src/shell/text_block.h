@@ -1,5 +1,5 @@
 // One log entry's text as the screen and the paper show it: lines split at "\n", one line
-// spacing apart, tabs expanded to stops every eight average character widths from the block's
+// spacing apart, tabs expanded to the next stop (eight average character widths) from the block's
 // left edge. The same layout measures and draws, so the measured width is what is drawn.
 #pragma once
 
