@@ -1,0 +1,93 @@
+#include "console/command_line.h"
+
+#include <charconv>
+
+namespace {
+
+constexpr unsigned MAX_TICK_MS = 60000;
+
+bool ParseTick(const std::string& text, unsigned* tickMs) {
+    unsigned value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
+        value > MAX_TICK_MS) {
+        return false;
+    }
+    *tickMs = value;
+    return true;
+}
+
+} // namespace
+
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error) {
+    bool tickGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        if (argument == "--help" || argument == "-h") {
+            line->help = true;
+            continue;
+        }
+        if (argument == "--version") {
+            line->version = true;
+            continue;
+        }
+        if (argument == "--console") {
+            line->console = true;
+            continue;
+        }
+        if (name != "--profile" && name != "--tick-ms") {
+            *error = "unknown option " + argument;
+            return false;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            *error = name + " needs a value";
+            return false;
+        }
+        if (name == "--profile") {
+            if (value.empty()) {
+                *error = "--profile needs a file name";
+                return false;
+            }
+            line->profilePath = value;
+        } else if (!ParseTick(value, &line->tickMs)) {
+            *error =
+                "--tick-ms takes a number of milliseconds from 1 to 60000, not \"" + value + "\"";
+            return false;
+        } else {
+            tickGiven = true;
+        }
+    }
+    if (tickGiven && !line->console && !line->help && !line->version) {
+        *error = "--tick-ms is for the terminal front end: give --console too";
+        return false;
+    }
+    return true;
+}
+
+std::string UsageText() {
+    return R"(Usage: kovlogin [--console] [--profile FILE]
+       kovlogin --help | --version
+
+KOV Login: log in at the central site firewall router with your token.
+
+Without --console the desktop client starts (kovlogin-desktop), with its tray icon and
+monitor window. With --console the same client runs in this terminal: the monitor log
+goes to standard output, and every question comes up as a prompt.
+
+Options:
+  --console        run on the terminal (no display needed; also for scripts)
+  --profile FILE   settings and trusted routers from FILE instead of
+                   $XDG_CONFIG_HOME/kovlogin/KELDO.INI (~/.config/kovlogin/KELDO.INI)
+  --tick-ms N      for testing only: a wait timer tick lasts N ms instead of 1000,
+                   so that the repetition and time-out come sooner (with --console)
+  --version        the version and the protocol version
+  --help           this text
+)";
+}

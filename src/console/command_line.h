@@ -1,0 +1,17 @@
+// kovlogin's command line.
+#pragma once
+
+#include <string>
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    bool console = false;
+    std::string profilePath; // empty: the default profile
+    unsigned tickMs = 1000;  // for tests: how long the wait timer's one-second tick lasts
+};
+
+// False with a message in *error for an unknown option or a bad value.
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error);
+
+std::string UsageText();

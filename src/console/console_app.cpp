@@ -1,0 +1,119 @@
+#include "console/console_app.h"
+
+#include "console/about_text.h"
+#include "console/console_help.h"
+#include "platform/string_table.h"
+#include "shell/monitor_log_file.h"
+
+#include <ctime>
+#include <sstream>
+
+ConsoleApp::ConsoleApp(const std::filesystem::path& profilePath, unsigned tickMs)
+    : m_timers(m_loop, tickMs), m_profile(profilePath),
+      m_config(m_terminal, m_messageBox, m_settings,
+               [this](int port) {
+                   m_frame.m_socket.Close();
+                   m_frame.m_socket.OpenListenPort(static_cast<unsigned>(port));
+               }),
+      m_dialogs(m_loop, m_terminal, m_messageBox, [this] { return m_config.Run(); }),
+      m_strDocumentTitle(LoadString(172)) {
+    m_timers.SetTickHandler([this](unsigned id) { m_frame.OnTimer(id); });
+    m_window.SetCloseHandler([this] { m_frame.OnClose(); });
+    m_loop.Watch([this] { return m_endpoint.Descriptor(); },
+                 [this] { m_frame.m_socket.OnReceive(0); });
+}
+
+int ConsoleApp::Run() {
+    m_settings.LoadSettings();
+    // The frame comes up with the tray icon in the not-authenticated state.
+    m_window.ChangeIcon(IDI_NOT_AUTHENTICATED);
+    m_frame.m_socket.OpenListenPort(static_cast<unsigned>(m_settings.m_nListenPort));
+    m_terminal.Print("Type help for the commands.");
+
+    while (!m_window.FrameClosed()) {
+        std::optional<std::string> line = m_terminal.Ask("kovlogin> ");
+        if (m_window.FrameClosed()) {
+            break;
+        }
+        if (!line) {
+            QuitAtEndOfInput();
+            continue;
+        }
+        Execute(*line);
+    }
+    return 0;
+}
+
+void ConsoleApp::Execute(const std::string& line) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    std::string argument;
+    std::getline(words >> std::ws, argument);
+
+    if (command.empty()) {
+        return;
+    }
+    if (command == "login") {
+        m_frame.m_socket.DriveDialogue(DRIVE_LOGIN_COMMAND);
+    } else if (command == "disconnect") {
+        Disconnect();
+    } else if (command == "config") {
+        m_config.Run();
+    } else if (command == "save") {
+        SaveLog(argument);
+    } else if (command == "about") {
+        m_terminal.Print(AboutText());
+    } else if (command == "help") {
+        m_terminal.Print(CommandHelp());
+    } else if (command == "quit" || command == "exit") {
+        m_frame.OnClose();
+    } else {
+        m_terminal.Print("Unknown command \"" + command + "\"; help lists the commands.");
+    }
+}
+
+void ConsoleApp::Disconnect() {
+    // What the login dialog's Disconnect button does, and only when it would be enabled.
+    if (!m_frame.m_socket.m_bAuthenticated) {
+        m_terminal.Print("Not authenticated: there is no session to disconnect.");
+        return;
+    }
+    m_frame.m_socket.Disconnect(DISCONNECT_BUTTON);
+}
+
+void ConsoleApp::SaveLog(const std::string& path) {
+    if (path.empty()) {
+        m_terminal.Print("save needs a file name: save FILE");
+        return;
+    }
+    std::error_code error;
+    const std::string target = std::filesystem::absolute(path, error).lexically_normal().string();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    const std::string content =
+        FormatLogFile(m_log.Model().Entries(), m_strDocumentTitle, target, local);
+    std::string reason;
+    if (error || !WriteLogFile(target, content, reason)) {
+        m_terminal.Print("The log was not saved: " + (error ? error.message() : reason), STYLE_RED);
+        return;
+    }
+    m_strDocumentTitle = SavedDocumentTitle(m_strDocumentTitle, target);
+    m_profile.WriteString("TEXT_VIEW", "TxtPath", SaveDirectoryOf(target));
+    m_terminal.Print("(The log was saved to " + target + ".)");
+}
+
+void ConsoleApp::QuitAtEndOfInput() {
+    if (!m_terminal.InputEnded()) {
+        // Ctrl+D on a terminal: the user is still there to answer the question.
+        m_frame.OnClose();
+        return;
+    }
+    // A closed pipe asked to quit and can answer nothing more: its quit goes ahead, and the
+    // loop runs until the session has ended it (the router's confirmation or the 5 s wait).
+    m_messageBox.SetAnswerWithoutInput(IDYES);
+    m_frame.OnClose();
+    m_messageBox.SetAnswerWithoutInput(IDNO);
+    m_loop.RunUntil([this] { return m_window.FrameClosed(); });
+}

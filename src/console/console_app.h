@@ -1,0 +1,51 @@
+// The terminal front end as a whole: the settings, the session's main frame with every platform
+// service on the terminal, and the idle prompt with the application's commands.
+#pragma once
+
+#include "console/console_config.h"
+#include "console/console_dialogs.h"
+#include "console/console_log.h"
+#include "console/console_message_box.h"
+#include "console/console_timers.h"
+#include "console/console_window.h"
+#include "console/event_loop.h"
+#include "console/terminal.h"
+#include "platform/platform_services.h"
+#include "session/main_frame.h"
+#include "settings/login_settings.h"
+#include "settings/profile_file.h"
+
+#include <filesystem>
+#include <string>
+
+class ConsoleApp {
+public:
+    ConsoleApp(const std::filesystem::path& profilePath, unsigned tickMs);
+
+    // Starts as the desktop application does, then serves the prompt until the frame closes.
+    // The exit status.
+    int Run();
+
+private:
+    void Execute(const std::string& line);
+    void Disconnect();
+    void SaveLog(const std::string& path);
+    void QuitAtEndOfInput();
+
+    EventLoop m_loop;
+    Terminal m_terminal{m_loop};
+    ConsoleLog m_log{m_terminal};
+    ConsoleMessageBox m_messageBox{m_terminal};
+    ConsoleWindow m_window{m_loop, m_terminal};
+    ConsoleTimers m_timers;
+    ProfileFile m_profile;
+    LoginSettings m_settings{m_profile};
+    UdpEndpoint m_endpoint;
+    ConsoleConfig m_config;
+    ConsoleDialogs m_dialogs;
+    PlatformServices m_services{m_endpoint, m_timers, m_messageBox, m_dialogs,
+                                m_window,   m_window, m_log};
+    CMainFrame m_frame{m_services, m_settings};
+    // The monitor document's title; a save puts the file's path after it.
+    std::string m_strDocumentTitle;
+};

@@ -1,0 +1,218 @@
+#include "console/console_config.h"
+
+#include "console/console_help.h"
+#include "console/console_message_box.h"
+#include "console/terminal.h"
+#include "platform/string_table.h"
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+namespace {
+
+constexpr size_t KEY_SHOWN = 16;
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// The line after its first word, blanks around it taken away.
+std::string Rest(const std::string& line) {
+    size_t start = line.find_first_not_of(" \t");
+    start = line.find_first_of(" \t", start == std::string::npos ? line.size() : start);
+    start = line.find_first_not_of(" \t", start == std::string::npos ? line.size() : start);
+    if (start == std::string::npos) {
+        return "";
+    }
+    return line.substr(start, line.find_last_not_of(" \t") + 1 - start);
+}
+
+std::string Padded(const std::string& text, size_t width) {
+    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+std::string ShortKey(const std::string& key) {
+    return key.size() > KEY_SHOWN + 3 ? key.substr(0, KEY_SHOWN) + "..." : key;
+}
+
+} // namespace
+
+ConsoleConfig::ConsoleConfig(Terminal& terminal, ConsoleMessageBox& messageBox,
+                             LoginSettings& settings, ReopenListenPort reopenListenPort)
+    : m_terminal(terminal), m_messageBox(messageBox), m_settings(settings),
+      m_reopenListenPort(std::move(reopenListenPort)) {}
+
+int ConsoleConfig::Run() {
+    CConfigDlg dialog(m_settings, m_reopenListenPort);
+    dialog.OnInitDialog();
+    Fields fields{dialog.m_strSiteAddress, dialog.PortText(), dialog.RejectSelectedAtStart()};
+    ShowDialog(dialog, fields);
+
+    for (;;) {
+        std::optional<std::string> line = m_terminal.Ask("Configuration > ");
+        if (!line) {
+            return IDCANCEL;
+        }
+        std::vector<std::string> words = Words(*line);
+        const std::string verb = words.empty() ? "" : words.front();
+        words.erase(words.begin(), words.begin() + (words.empty() ? 0 : 1));
+        if (verb.empty()) {
+            continue;
+        }
+        if (verb == "ok") {
+            DialogOutcome outcome = dialog.OnOK(fields.site, fields.port, fields.reject);
+            ShowMessages(outcome);
+            if (outcome.Ends()) {
+                m_terminal.Print("(Configuration stored.)");
+                return outcome.endResult;
+            }
+        } else if (verb == "cancel") {
+            return IDCANCEL;
+        } else if (verb == "site") {
+            fields.site = Rest(*line);
+        } else if (verb == "port") {
+            fields.port = Rest(*line);
+        } else if (verb == "reject" && words.size() == 1 &&
+                   (words[0] == "on" || words[0] == "off")) {
+            fields.reject = words[0] == "on";
+        } else if (verb == "list") {
+            ShowDialog(dialog, fields);
+        } else if (verb == "add") {
+            dialog.OnAdd(*this);
+            ShowRouters(dialog);
+        } else if ((verb == "edit" || verb == "delete") && SelectRows(dialog, words)) {
+            if (verb == "edit") {
+                dialog.OnProperties(*this);
+            } else {
+                dialog.OnDelete();
+            }
+            ShowRouters(dialog);
+        } else if (verb == "help") {
+            m_terminal.Print(DialogHelp(CConfigDlg::HELP_CONTEXT));
+        } else {
+            m_terminal.Print("Not understood: " + *line + " (help lists the commands)");
+        }
+    }
+}
+
+void ConsoleConfig::ShowDialog(const CConfigDlg& dialog, const Fields& fields) const {
+    m_terminal.Print(
+        "=== KOV Login - Configuration ===\n"
+        "Central Site IP Addr: " +
+        fields.site + "\nListen Port (5656): " + fields.port + "\nTrusted Routers: " +
+        (fields.reject ? "Reject requests from all other routers"
+                       : "Report new routers  (Inform me about new KELDOs)") +
+        "\nCommands: site, port, reject on|off, list, add, edit, delete, ok, cancel, help");
+    ShowRouters(dialog);
+}
+
+void ConsoleConfig::ShowRouters(const CConfigDlg& dialog) const {
+    const std::vector<RouterRow>& rows = dialog.Rows();
+    if (rows.empty()) {
+        m_terminal.Print("(no trusted routers)");
+        return;
+    }
+    std::vector<std::vector<std::string>> table = {
+        {"#", LoadString(151), LoadString(152), LoadString(153), LoadString(154)}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        table.push_back({std::to_string(i + 1), rows[i].name, rows[i].address, rows[i].serial,
+                         ShortKey(rows[i].key)});
+    }
+    std::vector<size_t> widths(table.front().size(), 0);
+    for (const auto& cells : table) {
+        for (size_t c = 0; c < cells.size(); ++c) {
+            widths[c] = std::max(widths[c], cells[c].size());
+        }
+    }
+    std::string text;
+    for (const auto& cells : table) {
+        std::string line;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            line += (c + 1 == cells.size() ? cells[c] : Padded(cells[c], widths[c] + 2));
+        }
+        text += (text.empty() ? "" : "\n") + line;
+    }
+    m_terminal.Print(text);
+}
+
+bool ConsoleConfig::SelectRows(CConfigDlg& dialog, const std::vector<std::string>& words) const {
+    std::set<size_t> chosen;
+    for (const std::string& word : words) {
+        size_t used = 0;
+        unsigned long number = 0;
+        try {
+            number = std::stoul(word, &used);
+        } catch (const std::logic_error&) {
+            used = 0;
+        }
+        if (used != word.size() || number < 1 || number > dialog.Rows().size()) {
+            m_terminal.Print("No row " + word + "; list shows the rows.");
+            return false;
+        }
+        chosen.insert(number - 1);
+    }
+    if (chosen.empty()) {
+        m_terminal.Print("Name the rows by their numbers, as list shows them.");
+        return false;
+    }
+    for (size_t row = 0; row < dialog.Rows().size(); ++row) {
+        if (chosen.count(row) == 0) {
+            dialog.OnItemchangedRouterList(row, false, false, false);
+        }
+    }
+    for (size_t row : chosen) {
+        dialog.OnItemchangedRouterList(row, true, row == *chosen.begin(), false);
+    }
+    return true;
+}
+
+int ConsoleConfig::RunRouterDialog(CRouterDlg& dlg) {
+    m_terminal.Print("=== " + (dlg.m_strCaption.empty() ? "Add/Properties" : dlg.m_strCaption) +
+                     " ===\nThis Router is allowed to request your login information. \n"
+                     "Enter keeps the value in brackets, - empties it. Commands: .cancel .help");
+    struct Field {
+        const char* label;
+        std::string value;
+    };
+    Field fields[] = {{"KELDO Name:", dlg.m_strRouterName},
+                      {"IP Address:", dlg.m_strRouterAddress},
+                      {"Serial Number:", dlg.m_strRouterSerial},
+                      {"Public key:", dlg.m_strRouterKey}};
+    for (Field& field : fields) {
+        for (;;) {
+            std::string prompt = field.label;
+            prompt += field.value.empty() ? " > " : " [" + field.value + "] > ";
+            std::optional<std::string> line = m_terminal.Ask(prompt);
+            if (!line || *line == ".cancel") {
+                return IDCANCEL;
+            }
+            if (*line == ".help") {
+                m_terminal.Print(DialogHelp(CRouterDlg::HELP_CONTEXT));
+                continue;
+            }
+            if (*line == "-") {
+                field.value.clear();
+            } else if (!line->empty()) {
+                field.value = *line;
+            }
+            break;
+        }
+    }
+    return dlg.OnOK(fields[0].value, fields[1].value, fields[2].value, fields[3].value);
+}
+
+void ConsoleConfig::ShowMessage(const DialogMessage& message) {
+    m_messageBox.MessageBox(message.text, message.caption, message.style);
+}
+
+void ConsoleConfig::ShowMessages(const DialogOutcome& outcome) {
+    for (const DialogMessage& message : outcome.messages) {
+        ShowMessage(message);
+    }
+}

@@ -1,0 +1,325 @@
+#include "console/console_dialogs.h"
+
+#include "console/console_help.h"
+#include "console/console_message_box.h"
+#include "console/event_loop.h"
+#include "console/terminal.h"
+#include "dialogs/login_dlg.h"
+#include "dialogs/new_pin_dlg.h"
+#include "dialogs/pin_mode_dlg.h"
+#include "dialogs/show_pin_dlg.h"
+
+namespace {
+
+// The assigned PIN dialog's display timer, apart from the frame's timers in the loop.
+constexpr unsigned SHOW_PIN_TIMER_KEY = 0x10000 + 1;
+constexpr int SHOW_PIN_SECONDS = 10;
+
+std::string Header(const std::string& title) {
+    return "=== " + title + " ===";
+}
+
+// The label without its keyboard mark: "&Passcode:" reads "Passcode:".
+std::string WithoutMnemonic(std::string label) {
+    if (size_t at = label.find('&'); at != std::string::npos) {
+        label.erase(at, 1);
+    }
+    return label;
+}
+
+bool IsCommand(const std::string& line) {
+    return !line.empty() && line[0] == '.';
+}
+
+} // namespace
+
+ConsoleDialogs::ConsoleDialogs(EventLoop& loop, Terminal& terminal, ConsoleMessageBox& messageBox,
+                               std::function<int()> runConfiguration)
+    : m_loop(loop), m_terminal(terminal), m_messageBox(messageBox),
+      m_runConfiguration(std::move(runConfiguration)) {}
+
+int ConsoleDialogs::RunLoginDialog(CLoginDlg& dialog) {
+    CLoginDlg* outer = m_pLoginShown;
+    const int outerEndedBy = m_nLoginEndedBy;
+    m_pLoginShown = &dialog;
+    m_nLoginEndedBy = 0;
+    dialog.OnInitDialog();
+    int result = LoginDialogLoop(dialog);
+    // However the prompt ended, the dialog is off the screen now.
+    dialog.m_bActive = 0;
+    m_pLoginShown = outer;
+    m_nLoginEndedBy = outerEndedBy;
+    return result;
+}
+
+void ConsoleDialogs::ShowLoginDialog(const CLoginDlg& dialog) const {
+    const LoginDlgControls& c = dialog.Controls();
+    std::string text = Header(c.title) + "\n" + c.info + "\nCommands: .cancel";
+    if (c.disconnectEnabled) {
+        text += " .disconnect";
+    }
+    if (c.configurationEnabled) {
+        text += " .config";
+    }
+    text += " .help";
+    if (c.userNameEnabled && !dialog.UserNameChoices().empty()) {
+        text += "\nRemembered:";
+        for (const std::string& name : dialog.UserNameChoices()) {
+            text += " " + name;
+        }
+    }
+    m_terminal.Print(text);
+}
+
+int ConsoleDialogs::LoginDialogLoop(CLoginDlg& dialog) {
+    auto ended = [this] { return m_nLoginEndedBy != 0; };
+    // What the two fields hold: the combo box shows the most recent name, the passcode starts
+    // empty, as the window does on every run.
+    std::string userName =
+        dialog.UserNameChoices().empty() ? std::string() : dialog.UserNameChoices().front();
+    std::string passcode;
+    int focus = CLoginDlg::IDC_USER_NAME;
+    ShowLoginDialog(dialog);
+
+    for (;;) {
+        const LoginDlgControls& c = dialog.Controls();
+        std::string prompt;
+        bool secret = false;
+        int field = 0;
+        if (!c.okEnabled) {
+            prompt = "Command > ";
+        } else if (c.userNameEnabled && (focus == CLoginDlg::IDC_USER_NAME || !c.passcodeEnabled)) {
+            field = CLoginDlg::IDC_USER_NAME;
+            prompt = userName.empty() ? "Login: > " : "Login: [" + userName + "] > ";
+        } else if (c.passcodeEnabled) {
+            field = CLoginDlg::IDC_PASSCODE;
+            prompt = WithoutMnemonic(c.passcodeLabel.value_or("&Passcode:")) + " > ";
+            secret = true;
+        } else {
+            prompt = "[OK] > ";
+        }
+
+        std::optional<std::string> line = m_terminal.Ask(prompt, secret, ended);
+        if (ended()) {
+            m_terminal.Print("(The login dialog was closed.)");
+            return m_nLoginEndedBy;
+        }
+        if (!line) {
+            return dialog.OnCancel();
+        }
+        if (IsCommand(*line)) {
+            if (int result = LoginCommand(dialog, *line); result != 0) {
+                return result;
+            }
+            if (ended()) {
+                m_terminal.Print("(The login dialog was closed.)");
+                return m_nLoginEndedBy;
+            }
+            continue;
+        }
+        if (field == CLoginDlg::IDC_USER_NAME) {
+            if (!line->empty()) {
+                userName = *line;
+            }
+            if (c.passcodeEnabled) {
+                focus = CLoginDlg::IDC_PASSCODE;
+                continue;
+            }
+        } else if (field == CLoginDlg::IDC_PASSCODE) {
+            passcode = *line;
+        } else if (!c.okEnabled) {
+            m_terminal.Print("The dialog can't be confirmed now; type one of its commands.");
+            continue;
+        }
+
+        DialogOutcome outcome = dialog.OnOK(userName, passcode);
+        ShowMessages(outcome);
+        if (outcome.Ends()) {
+            return outcome.endResult;
+        }
+        for (int control : outcome.emptyControls) {
+            (control == CLoginDlg::IDC_USER_NAME ? userName : passcode).clear();
+        }
+        focus = outcome.focusControl != 0 ? outcome.focusControl : CLoginDlg::IDC_USER_NAME;
+    }
+}
+
+int ConsoleDialogs::LoginCommand(CLoginDlg& dialog, const std::string& command) {
+    const LoginDlgControls& c = dialog.Controls();
+    if (command == ".cancel") {
+        return dialog.OnCancel();
+    }
+    if (command == ".disconnect") {
+        if (c.disconnectEnabled) {
+            return dialog.OnDisconnect();
+        }
+        m_terminal.Print("Disconnect is not available: you are not authenticated.");
+    } else if (command == ".config") {
+        if (c.configurationEnabled) {
+            dialog.OnConfigurationClosed(m_runConfiguration());
+            ShowLoginDialog(dialog);
+        } else {
+            m_terminal.Print("Configuration is not available during this step of the login.");
+        }
+    } else if (command == ".help") {
+        ShowHelp(CLoginDlg::HELP_CONTEXT);
+    } else {
+        m_terminal.Print("Unknown command " + command + "; the commands are listed above.");
+    }
+    return 0;
+}
+
+void ConsoleDialogs::BringLoginDialogForward(CLoginDlg& /*dialog*/) {
+    m_terminal.Print("(The login dialog is already open.)");
+}
+
+void ConsoleDialogs::PostLoginAbort(CLoginDlg& dialog) {
+    m_loop.Post([this, &dialog] {
+        std::optional<int> result = dialog.OnLoginMessage(WM_LOGIN_ABORT);
+        if (result && m_pLoginShown == &dialog) {
+            m_nLoginEndedBy = *result;
+        }
+    });
+}
+
+int ConsoleDialogs::RunNewPinDialog(CNewPinDlg& dialog) {
+    dialog.OnInitDialog();
+    m_terminal.Print(Header("Enter the new PIN") + "\n" + dialog.InfoText() +
+                     "\nCommands: .cancel .help");
+    for (;;) {
+        std::optional<std::string> pin = AskPinEntry(dialog, CNewPinDlg::IDC_PIN);
+        if (!pin) {
+            return IDCANCEL;
+        }
+        std::optional<std::string> again = AskPinEntry(dialog, CNewPinDlg::IDC_PIN_AGAIN);
+        if (!again) {
+            return IDCANCEL;
+        }
+        if (!dialog.OkEnabled()) {
+            // The window keeps OK disabled; here the user is told why nothing happens.
+            m_terminal.Print("The PIN is too short; enter it again.");
+            dialog.FilterPinEdit(CNewPinDlg::IDC_PIN, "", "");
+            continue;
+        }
+        DialogOutcome outcome = dialog.OnOK(*pin, *again);
+        ShowMessages(outcome);
+        if (outcome.Ends()) {
+            return outcome.endResult;
+        }
+    }
+}
+
+std::optional<std::string> ConsoleDialogs::AskPinEntry(CNewPinDlg& dialog, int control) {
+    const bool first = control == CNewPinDlg::IDC_PIN;
+    for (;;) {
+        std::optional<std::string> line =
+            m_terminal.Ask(first ? "New PIN: > " : "Re-enter the new PIN: > ", true);
+        if (!line || *line == ".cancel") {
+            return std::nullopt;
+        }
+        if (*line == ".help") {
+            ShowHelp(CNewPinDlg::HELP_CONTEXT);
+            continue;
+        }
+        const std::string pin = first ? *line : dialog.m_strPin;
+        const std::string again = first ? dialog.m_strPinAgain : *line;
+        PinEditFilter filter = dialog.FilterPinEdit(control, pin, again);
+        if (filter.beep) {
+            m_terminal.Beep();
+        }
+        const std::string& kept = first ? dialog.m_strPin : dialog.m_strPinAgain;
+        if (kept == *line) {
+            return kept;
+        }
+        // The window would have refused the keys; the whole entry is typed again here.
+        m_terminal.Print(dialog.EditLimit() != 0 && line->size() > dialog.EditLimit()
+                             ? "At most " + std::to_string(dialog.EditLimit()) + " characters."
+                         : dialog.m_bAlphanumeric ? "Only digits and letters."
+                                                  : "Only digits, and the first may not be 0.");
+    }
+}
+
+int ConsoleDialogs::RunPinModeDialog(CPinModeDlg& dialog) {
+    const char* preselected = dialog.GenerateSelectedAtStart() ? "1" : "2";
+    m_terminal.Print(Header("Create your new PIN") +
+                     "\nAllow the central site to assign your new PIN or pick it manually."
+                     "\n  1  Generate a new PIN automatically"
+                     "\n  2  Enter the new PIN manually"
+                     "\nCommands: .cancel .help");
+    for (;;) {
+        std::optional<std::string> line =
+            m_terminal.Ask(std::string("Choice (1 or 2): [") + preselected + "] > ");
+        if (!line || *line == ".cancel") {
+            return IDCANCEL;
+        }
+        const std::string choice = line->empty() ? preselected : *line;
+        if (choice == "1" || choice == "2") {
+            return dialog.OnOK(choice == "1");
+        }
+        if (choice == ".help") {
+            ShowHelp(CPinModeDlg::HELP_CONTEXT);
+        } else {
+            m_terminal.Print("Type 1 or 2.");
+        }
+    }
+}
+
+int ConsoleDialogs::RunShowPinDialog(CShowPinDlg& dialog) {
+    m_terminal.Print(Header("Newly assigned PIN") +
+                     "\nAlways protect your PIN!"
+                     "\nPress Enter to show your new PIN for 10 s. Commands: .cancel .help");
+    int result = 0;
+    uint64_t pinLine = 0;
+    int secondsShown = -1;
+    auto over = [&] { return result != 0; };
+    for (;;) {
+        const bool displaying = dialog.ProgressVisible();
+        std::optional<std::string> line = m_terminal.Ask(
+            displaying ? "[Cancel] > " : "[Show your new PIN for 10 s] > ", false, over);
+        if (result != 0) {
+            break;
+        }
+        if (!line || *line == ".cancel") {
+            result = IDCANCEL;
+            break;
+        }
+        if (*line == ".help") {
+            ShowHelp(CShowPinDlg::HELP_CONTEXT);
+            continue;
+        }
+        // The show button, also during the display: the count starts from the beginning.
+        dialog.OnShowPin();
+        m_terminal.Print("Your new PIN is: " + dialog.m_strShownPin);
+        pinLine = m_terminal.LinesWritten();
+        secondsShown = -1;
+        dialog.m_nDisplayTimer = SHOW_PIN_TIMER_KEY;
+        m_loop.SetTimer(
+            SHOW_PIN_TIMER_KEY, std::chrono::milliseconds(CShowPinDlg::DISPLAY_PERIOD_MS), [&] {
+                result = dialog.OnTimer(SHOW_PIN_TIMER_KEY);
+                int left = SHOW_PIN_SECONDS - dialog.ProgressPosition() / 10;
+                if (result == 0 && left != secondsShown && m_terminal.LinesWritten() == pinLine) {
+                    secondsShown = left;
+                    m_terminal.RewritePromptLine(std::to_string(left) + " s left. [Cancel] > ");
+                }
+            });
+    }
+    m_loop.KillTimer(SHOW_PIN_TIMER_KEY);
+    if (result == IDOK) {
+        // The PIN leaves the screen with the window, where the terminal lets us take it back.
+        if (m_terminal.LinesWritten() == pinLine) {
+            m_terminal.EraseLinesAbove(2);
+        }
+        m_terminal.Print("(The PIN display has ended.)");
+    }
+    return result;
+}
+
+void ConsoleDialogs::ShowMessages(const DialogOutcome& outcome) const {
+    for (const DialogMessage& message : outcome.messages) {
+        m_messageBox.MessageBox(message.text, message.caption, message.style);
+    }
+}
+
+void ConsoleDialogs::ShowHelp(unsigned helpContext) const {
+    m_terminal.Print(DialogHelp(helpContext));
+}

@@ -1,0 +1,8 @@
+#include "console/console_log.h"
+
+#include "console/terminal.h"
+
+void ConsoleLog::AddText(const std::string& text, TextStyle style) {
+    m_model.AddText(text, style);
+    m_terminal.Print(text, style);
+}

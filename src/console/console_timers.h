@@ -1,0 +1,26 @@
+// The main frame's timers on the event loop. The tick can be shortened for tests of the wait
+// timer, so that its repetition and time-out do not take 22 seconds.
+#pragma once
+
+#include "platform/window_timers.h"
+
+#include <functional>
+
+class EventLoop;
+
+class ConsoleTimers : public IWindowTimers {
+public:
+    // A period of 1000 ms lasts `tickMs` milliseconds.
+    ConsoleTimers(EventLoop& loop, unsigned tickMs) : m_loop(loop), m_nTickMs(tickMs) {}
+
+    // What each expiry runs: the frame's timer handling, with the timer's id.
+    void SetTickHandler(std::function<void(unsigned id)> onTick) { m_onTick = std::move(onTick); }
+
+    unsigned SetTimer(unsigned id, unsigned periodMs) override;
+    void KillTimer(unsigned id) override;
+
+private:
+    EventLoop& m_loop;
+    unsigned m_nTickMs;
+    std::function<void(unsigned)> m_onTick;
+};

@@ -1,0 +1,56 @@
+// The terminal front end's one event loop, on poll(2): descriptor watches, timers, posted calls,
+// and runs nested inside a call (a prompt waiting for its line), in which everything else goes
+// on being handled, as behind a modal dialog.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+class EventLoop {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Callback = std::function<void()>;
+
+    // Calls onReadable whenever the descriptor that `descriptor` gives is readable. The
+    // descriptor is asked anew on every pass, so a socket opened again after a port change is
+    // watched without telling the loop; -1 watches nothing for that pass.
+    void Watch(std::function<int()> descriptor, Callback onReadable);
+
+    // Starts (or restarts) the periodic timer `key`. Its callback runs from the loop, never from
+    // inside this call.
+    void SetTimer(unsigned key, std::chrono::milliseconds period, Callback onTick);
+    // No tick of the timer is delivered afterwards, not even one that is already due.
+    void KillTimer(unsigned key);
+
+    // Runs `call` from the loop, after the current handler has returned.
+    void Post(Callback call);
+
+    // Handles events until `done` holds; may be called from inside a handler (a nested run).
+    void RunUntil(const std::function<bool()>& done);
+
+private:
+    struct Watcher {
+        std::function<int()> descriptor;
+        Callback onReadable;
+    };
+    struct Timer {
+        std::chrono::milliseconds period;
+        Clock::time_point due;
+        Callback onTick;
+        unsigned long long generation;
+    };
+
+    // One pass: posted calls, then descriptors and timers.
+    void RunOnce();
+    bool RunPosted();
+    void DeliverDueTimers();
+    int MillisecondsToNextTimer() const;
+
+    std::vector<Watcher> m_watchers;
+    std::map<unsigned, Timer> m_timers;
+    std::deque<Callback> m_posted;
+    unsigned long long m_nTimerGeneration = 0;
+};

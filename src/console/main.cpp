@@ -1,0 +1,41 @@
+// kovlogin: the terminal front end of KOV Login, and the command that starts its desktop client.
+// It links no Qt, so that the terminal front end starts at once on a server or over SSH.
+#include "console/about_text.h"
+#include "console/command_line.h"
+#include "console/console_app.h"
+#include "console/desktop_launcher.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+constexpr int EXIT_USAGE = 2;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    std::string error;
+    if (!ParseCommandLine(argc, argv, &line, &error)) {
+        std::fprintf(stderr, "kovlogin: %s\n\n%s", error.c_str(), UsageText().c_str());
+        return EXIT_USAGE;
+    }
+    if (line.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("KOV Login\n%s\n%s\n", VersionLine().c_str(), ProtocolVersionLine().c_str());
+        return 0;
+    }
+    if (!line.console) {
+        return ExecDesktopClient(line.profilePath);
+    }
+    // A reader of our output that goes away must not end the session under the user.
+    std::signal(SIGPIPE, SIG_IGN);
+    ConsoleApp app(line.profilePath.empty() ? DefaultProfilePath()
+                                            : std::filesystem::path(line.profilePath),
+                   line.tickMs);
+    return app.Run();
+}
