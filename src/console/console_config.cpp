@@ -136,6 +136,7 @@ void ConsoleConfig::ShowRouters(const CConfigDlg& dialog) const {
         for (size_t c = 0; c < cells.size(); ++c) {
             line += (c + 1 == cells.size() ? cells[c] : Padded(cells[c], widths[c] + 2));
         }
+        line.erase(line.find_last_not_of(' ') + 1);
         text += (text.empty() ? "" : "\n") + line;
     }
     m_terminal.Print(text);

@@ -1,0 +1,82 @@
+// The configuration through the terminal, end to end: the trusted router list edited row by row,
+// a refused port, and a new port and reject choice that the next router's request meets.
+#include "e2e/e2e_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class ConfigurationTest : public E2eTest {};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST_F(ConfigurationTest, NewPortAndRejectChoiceMeetTheNextRequest) {
+    StartClient();
+    m_client->Send("config");
+    ASSERT_TRUE(m_client->Saw("=== KOV Login - Configuration ===\nCentral Site IP Addr: 127.0.0.1\n"
+                              "Listen Port (5656): " +
+                              std::to_string(m_nPort) +
+                              "\nTrusted Routers: Report new routers  (Inform me about new "
+                              "KELDOs)"));
+    ASSERT_TRUE(m_client->Saw("(no trusted routers)"));
+
+    // A router with no field filled is refused.
+    m_client->Send("add");
+    for (const char* label :
+         {"KELDO Name: > ", "IP Address: > ", "Serial Number: > ", "Public key: > "}) {
+        ASSERT_TRUE(m_client->Saw(label));
+        m_client->Send("");
+    }
+    ASSERT_TRUE(m_client->Saw("--- Error ---\nOne field must be filled at least.\n\nOperation "
+                              "ignored.\n\n[OK] > "));
+    m_client->Send("");
+    ASSERT_TRUE(m_client->Saw("(no trusted routers)"));
+
+    const std::vector<std::vector<std::string>> routers = {{"", "10.9.9.9", "", ""},
+                                                           {"R2", "10.9.9.8", "SN-2", "ab12"}};
+    for (const auto& fields : routers) {
+        m_client->Send("add");
+        const char* labels[] = {"KELDO Name: > ", "IP Address: > ", "Serial Number: > ",
+                                "Public key: > "};
+        for (size_t i = 0; i < 4; ++i) {
+            ASSERT_TRUE(m_client->Saw(labels[i]));
+            m_client->Send(fields[i]);
+        }
+    }
+    ASSERT_TRUE(m_client->Saw("1        10.9.9.9\n"));
+    ASSERT_TRUE(m_client->Saw("2  R2    10.9.9.8    SN-2           ab12\n"));
+    m_client->Send("delete 1");
+    ASSERT_TRUE(m_client->Saw("1  R2    10.9.9.8"));
+
+    m_client->Send("port 65536");
+    m_client->Send("ok");
+    ASSERT_TRUE(m_client->Saw("Enter an integer between 1 and 65535.\n[OK] > "));
+    m_client->Send("");
+
+    m_nPort = FreePort();
+    m_client->Send("port " + std::to_string(m_nPort));
+    m_client->Send("reject on");
+    m_client->Send("ok");
+    ASSERT_TRUE(m_client->Saw("Listening for Login requests on port " + std::to_string(m_nPort)));
+    ASSERT_TRUE(m_client->Saw("(Configuration stored.)"));
+
+    const std::string profile = ReadFile(m_dir.Path("KELDO.INI"));
+    EXPECT_NE(profile.find("PrxPort=" + std::to_string(m_nPort)), std::string::npos) << profile;
+    EXPECT_NE(profile.find("RejectNewClients=ON"), std::string::npos) << profile;
+    EXPECT_NE(profile.find("R2"), std::string::npos) << profile;
+    EXPECT_EQ(profile.find("10.9.9.9"), std::string::npos) << profile;
+
+    // The request reaches the socket on the new port, and the unknown router is turned away.
+    StartSim("login; expect nothing 1");
+    ASSERT_TRUE(m_client->Saw("Error: Untrusted router \"KOV-SIM\" (127.0.0.1) rejected"));
+    EXPECT_TRUE(m_client->NotSeen("[Yes/No]"));
+    EXPECT_TRUE(SimPassed());
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+// kovlogin --console as a child process, driven line by line through pipes or a pseudo-terminal
+// the way a script or a user at a terminal drives it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class ConsoleClient {
+public:
+    enum class Io { PIPES, TERMINAL };
+
+    ConsoleClient(const std::vector<std::string>& arguments, Io io);
+    ~ConsoleClient(); // kills the child if it still runs
+    ConsoleClient(const ConsoleClient&) = delete;
+    ConsoleClient& operator=(const ConsoleClient&) = delete;
+
+    void Send(const std::string& line);
+    // Passes when `text` comes in the output after what earlier waits matched; the match
+    // becomes the new starting point. Fails with the output seen so far.
+    ::testing::AssertionResult Saw(const std::string& text, int timeoutMs = 10000);
+    // Passes when `text` is nowhere in the output from the starting point on.
+    ::testing::AssertionResult NotSeen(const std::string& text) const;
+    // End of input: the pipe closed, or Ctrl+D on the terminal.
+    void CloseInput();
+    // The exit status, or -1 when the child had not ended in time.
+    int Wait(int timeoutSeconds = 15);
+    const std::string& Output() const { return m_strOutput; }
+
+private:
+    // Reads what the child wrote within the time; false when nothing more will come.
+    bool ReadSome(int timeoutMs);
+
+    Io m_io;
+    pid_t m_pid = -1;
+    int m_input = -1;
+    int m_output = -1;
+    std::string m_strOutput;
+    size_t m_nMatched = 0;
+};

@@ -1,0 +1,47 @@
+// The end-to-end setting: kovlogin --console and kov-router-sim on loopback, each with its files
+// (profile, router key, user table) in a temporary folder, the simulator running a scenario
+// whose verdict the test checks beside what the client showed.
+#pragma once
+
+#include "e2e/console_client.h"
+#include "router-sim/sim_process.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+class E2eTest : public ::testing::Test {
+protected:
+    // The simulator's clock stands still here, so that every token code of a run is known.
+    static constexpr int64_t kClock = 1700000000;
+
+    E2eTest();
+
+    // A UDP port nobody uses now, on every address, as the client binds it.
+    static unsigned FreePort();
+
+    // The client, listening on the test's port, with central site 127.0.0.1.
+    void StartClient(ConsoleClient::Io io = ConsoleClient::Io::PIPES,
+                     const std::vector<std::string>& arguments = {});
+    // The simulator running `script` (steps separated by ';') against the client.
+    void StartSim(const std::string& script, const std::vector<std::string>& arguments = {});
+    // The simulator's exit code (0: the client followed the scenario); its log on failure.
+    ::testing::AssertionResult SimPassed(int timeoutSeconds = 30);
+
+    // Passes once the simulator's log holds `text`: a step of its scenario is done.
+    ::testing::AssertionResult SimSaid(const std::string& text, int timeoutSeconds = 15);
+
+    // The user's token code, now or `steps` codes later.
+    std::string Token(const std::string& user, int steps = 0);
+
+    // The client's side of a login the simulator started: the question about the router when
+    // `newRouter`, then user name and passcode.
+    void LogIn(const std::string& user, const std::string& passcode, bool newRouter);
+
+    TempDir m_dir;
+    unsigned m_nPort = 0;
+    std::unique_ptr<ConsoleClient> m_client;
+    std::unique_ptr<SimProcess> m_sim;
+};

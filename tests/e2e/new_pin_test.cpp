@@ -1,0 +1,95 @@
+// The three new PIN procedures end to end: a PIN the user chooses under the router's rules, a PIN
+// the router makes and shows for 10 seconds, and the user's choice between the two.
+#include "e2e/e2e_fixture.h"
+
+#include <chrono>
+
+namespace {
+
+class NewPinTest : public E2eTest {};
+
+TEST_F(NewPinTest, UserChoosesAPinUnderTheRulesAndLogsInWithIt) {
+    StartClient();
+    StartSim("login; expect login-resp; expect auth-req ok; expect newpin-req ok; "
+             "expect auth-req ok");
+    LogIn("pinuser", "3333" + Token("pinuser"), true);
+    ASSERT_TRUE(m_client->Saw("New pin user mode"));
+    ASSERT_TRUE(m_client->Saw("=== Enter the new PIN ===\nEnter your new PIN, containig 4 to 8 "
+                              "digits. The PIN cannot begin with zero."));
+    ASSERT_TRUE(m_client->Saw("New PIN: > "));
+    m_client->Send("0246");
+    ASSERT_TRUE(m_client->Saw("Only digits, and the first may not be 0.\nNew PIN: > "));
+    m_client->Send("97531");
+    ASSERT_TRUE(m_client->Saw("Re-enter the new PIN: > "));
+    m_client->Send("97530");
+    ASSERT_TRUE(m_client->Saw("Error\t\t: PIN != re-entered PIN"));
+    ASSERT_TRUE(m_client->Saw("The PIN numbers you entered are different. Try again.\n[OK] > "));
+    m_client->Send("");
+    ASSERT_TRUE(m_client->Saw("New PIN: > "));
+    m_client->Send("97531");
+    ASSERT_TRUE(m_client->Saw("Re-enter the new PIN: > "));
+    m_client->Send("97531");
+
+    ASSERT_TRUE(m_client->Saw("New PIN accepted - goto AUTH_USER_NPIN state"));
+    ASSERT_TRUE(m_client->Saw("=== Login with the new PIN ==="));
+    // The user name is the one of this login and cannot be changed.
+    ASSERT_TRUE(m_client->Saw("Passcode: > "));
+    m_client->Send("97531" + Token("pinuser"));
+    ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
+    EXPECT_TRUE(SimPassed());
+    // Only the mask of the PIN reaches the log.
+    EXPECT_NE(m_client->Output().find("Ent. PIN\t: ********"), std::string::npos);
+    EXPECT_EQ(m_client->Output().find("97531"), std::string::npos) << m_client->Output();
+}
+
+TEST_F(NewPinTest, RouterMadePinIsShownForTenSecondsThenUsed) {
+    StartClient();
+    StartSim("login; expect login-resp; expect auth-req ok; expect newpin-req ok within 30; "
+             "expect auth-req ok");
+    LogIn("pinserver", "4444" + Token("pinserver"), true);
+    ASSERT_TRUE(m_client->Saw("New pin server mode"));
+    ASSERT_TRUE(m_client->Saw("=== Newly assigned PIN ===\nAlways protect your PIN!"));
+    ASSERT_TRUE(m_client->Saw("[Show your new PIN for 10 s] > "));
+    m_client->Send("");
+    ASSERT_TRUE(m_client->Saw("Your new PIN is: "));
+    const auto shown = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m_client->Saw("\n"));
+    const std::string& output = m_client->Output();
+    const size_t at = output.rfind("Your new PIN is: ") + 17;
+    const std::string pin = output.substr(at, output.find('\n', at) - at);
+    ASSERT_GE(pin.size(), 4u);
+
+    ASSERT_TRUE(m_client->Saw("(The PIN display has ended.)", 15000));
+    const auto lasted = std::chrono::steady_clock::now() - shown;
+    EXPECT_GE(lasted, std::chrono::milliseconds(9900));
+    EXPECT_LT(lasted, std::chrono::seconds(12));
+
+    ASSERT_TRUE(m_client->Saw("New PIN accepted - goto AUTH_USER_NPIN state"));
+    ASSERT_TRUE(m_client->Saw("Passcode: > "));
+    m_client->Send(pin + Token("pinserver"));
+    ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
+    EXPECT_TRUE(SimPassed());
+}
+
+TEST_F(NewPinTest, UserSelectsToEnterThePinManually) {
+    StartClient();
+    StartSim("login; expect login-resp; expect auth-req ok; expect newpin-req ok; "
+             "expect auth-req ok");
+    LogIn("pinselect", "5555" + Token("pinselect"), true);
+    ASSERT_TRUE(m_client->Saw("New pin server/user mode"));
+    ASSERT_TRUE(m_client->Saw("=== Create your new PIN ==="));
+    // Entering it manually is preselected.
+    ASSERT_TRUE(m_client->Saw("Choice (1 or 2): [2] > "));
+    m_client->Send("");
+    ASSERT_TRUE(m_client->Saw("New PIN: > "));
+    m_client->Send("2468");
+    ASSERT_TRUE(m_client->Saw("Re-enter the new PIN: > "));
+    m_client->Send("2468");
+    ASSERT_TRUE(m_client->Saw("=== Login with the new PIN ==="));
+    ASSERT_TRUE(m_client->Saw("Passcode: > "));
+    m_client->Send("2468" + Token("pinselect"));
+    ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
+    EXPECT_TRUE(SimPassed());
+}
+
+} // namespace
