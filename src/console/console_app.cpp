@@ -96,7 +96,11 @@ void ConsoleApp::SaveLog(const std::string& path) {
         FormatLogFile(m_log.Model().Entries(), m_strDocumentTitle, target, local);
     std::string reason;
     if (error || !WriteLogFile(target, content, reason)) {
-        m_terminal.Print("The log was not saved: " + (error ? error.message() : reason), STYLE_RED);
+        // As the desktop reports it: a line in the log, and a box the user must see.
+        reason = error ? path + ": " + error.message() : reason;
+        m_log.AddText("Error: " + reason, STYLE_RED);
+        m_messageBox.MessageBox("The monitor log could not be saved.\n\n" + reason,
+                                LoadString(57344), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     m_strDocumentTitle = SavedDocumentTitle(m_strDocumentTitle, target);
