@@ -30,6 +30,8 @@ public:
 
     // Handles events until `done` holds; may be called from inside a handler (a nested run).
     void RunUntil(const std::function<bool()>& done);
+    // Runs the oldest posted call; false when none was waiting.
+    bool RunPosted();
 
 private:
     struct Watcher {
@@ -45,7 +47,6 @@ private:
 
     // One pass: posted calls, then descriptors and timers.
     void RunOnce();
-    bool RunPosted();
     void DeliverDueTimers();
     int MillisecondsToNextTimer() const;
 

@@ -25,6 +25,10 @@ void RestoreAndReraise(int signalNumber) {
     ::raise(signalNumber);
 }
 
+// The timers of the prompts' waits for quiet, apart from the frame's and the dialogs' timers.
+constexpr unsigned QUIET_TIMER_KEY = 0x20000;
+constexpr int QUIET_MS = 50;
+
 const char* ColourOf(TextStyle style) {
     switch (style) {
     case STYLE_BLUE:
@@ -91,7 +95,9 @@ std::optional<std::string> Terminal::Ask(const std::string& prompt, bool secret,
                                          const std::function<bool()>& stop) {
     auto stopped = [&] { return m_bClosed || (stop && stop()); };
     const bool echoBefore = m_bEchoOn;
+    ++m_nAskDepth;
     std::optional<std::string> answer;
+    bool shownBefore = false;
     while (!stopped()) {
         if (HasLine()) {
             answer = TakeLine();
@@ -106,7 +112,12 @@ std::optional<std::string> Terminal::Ask(const std::string& prompt, bool secret,
             m_strPending.clear();
             break;
         }
+        // What is already posted comes first: it may print, or close the program.
+        if (m_loop.RunPosted() || (shownBefore && !WaitForQuiet(stopped))) {
+            continue;
+        }
         ShowPrompt(prompt);
+        shownBefore = true;
         const uint64_t shown = m_nShownPrompt;
         SetEcho(!secret);
         m_loop.RunUntil([&] {
@@ -122,9 +133,26 @@ std::optional<std::string> Terminal::Ask(const std::string& prompt, bool secret,
             m_nShownPrompt = 0;
         }
     }
+    --m_nAskDepth;
     SetEcho(echoBefore);
     EndPromptLine();
     return answer;
+}
+
+bool Terminal::WaitForQuiet(const std::function<bool()>& stopped) {
+    // Output comes in bursts (a datagram, then the answer to it a moment later): an interrupted
+    // prompt comes back once the burst is over, not between its lines. Each prompt of a nested
+    // run has a timer of its own.
+    const unsigned timer = QUIET_TIMER_KEY + m_nAskDepth;
+    const uint64_t lines = m_nLinesWritten;
+    bool quiet = false;
+    m_loop.SetTimer(timer, std::chrono::milliseconds(QUIET_MS), [&] { quiet = true; });
+    m_loop.RunUntil([&] {
+        return quiet || HasLine() || m_bEndOfFileMark || m_bEnded || stopped() ||
+               m_nLinesWritten != lines;
+    });
+    m_loop.KillTimer(timer);
+    return quiet;
 }
 
 void Terminal::RewritePromptLine(const std::string& text) {

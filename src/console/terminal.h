@@ -49,6 +49,8 @@ private:
     void OnReadable();
     bool HasLine() const { return m_strPending.find('\n') != std::string::npos; }
     std::string TakeLine();
+    // Waits until nothing has been written for a moment; false when something else ended the wait.
+    bool WaitForQuiet(const std::function<bool()>& stopped);
     void ShowPrompt(const std::string& prompt);
     void EndPromptLine();
     void Write(const std::string& bytes);
@@ -66,4 +68,5 @@ private:
     uint64_t m_nShownPrompt = 0;
     uint64_t m_nPromptCount = 0;
     uint64_t m_nLinesWritten = 0;
+    unsigned m_nAskDepth = 0;
 };

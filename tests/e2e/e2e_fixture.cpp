@@ -64,7 +64,16 @@ void E2eTest::StartSim(const std::string& script, const std::vector<std::string>
                                     "--script",
                                     script};
     all.insert(all.end(), arguments.begin(), arguments.end());
+    // A client that speaks first must find the simulator bound (its first start makes a key).
+    const std::string ready = m_dir.Path("sim.ready");
+    std::remove(ready.c_str());
+    all.insert(all.end(), {"--ready-file", ready});
     m_sim = std::make_unique<SimProcess>(m_dir, all);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (::access(ready.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(::access(ready.c_str(), F_OK), 0) << m_sim->Output() << m_sim->Errors();
 }
 
 ::testing::AssertionResult E2eTest::SimPassed(int timeoutSeconds) {
