@@ -24,12 +24,15 @@ constexpr int COLUMNS = 4;
 
 int RunConfigDialog(const ConfigDlgSetup& setup, QWidget* parent) {
     CConfigDlg model(setup.settings, setup.reopenListenPort);
-    ConfigDlgWidget widget(model, setup.help, parent);
+    ConfigDlgWidget widget(model, setup.help, parent, setup.routerIcon);
     return widget.exec();
 }
 
-ConfigDlgWidget::ConfigDlgWidget(CConfigDlg& model, HelpCallback help, QWidget* parent)
-    : TemplateDialog(247, 206, Placement::Normal, parent), m_model(model), m_help(std::move(help)) {
+ConfigDlgWidget::ConfigDlgWidget(CConfigDlg& model, HelpCallback help, QWidget* parent,
+                                 QIcon routerIcon)
+    : TemplateDialog(247, 206, Placement::Normal, parent), m_model(model), m_help(std::move(help)),
+      m_routerIcon(routerIcon.isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon)
+                                       : std::move(routerIcon)) {
     DialogLayout& l = Layout();
     setWindowTitle(QStringLiteral("KOV Login - Configuration"));
 
@@ -119,12 +122,11 @@ void ConfigDlgWidget::Refill() {
     // The list's own signals only: the view still repaints what its selection model reports.
     QSignalBlocker blockList(m_routerList);
     m_routerList->clear();
-    QIcon icon = style()->standardIcon(QStyle::SP_ComputerIcon);
     QTreeWidgetItem* focused = nullptr;
     for (const RouterRow& row : m_model.Rows()) {
         auto* item = new QTreeWidgetItem(m_routerList, {ToQString(row.name), ToQString(row.address),
                                                         ToQString(row.serial), ToQString(row.key)});
-        item->setIcon(0, icon);
+        item->setIcon(0, m_routerIcon);
         item->setSelected(row.selected);
         if (row.focused) {
             focused = item;

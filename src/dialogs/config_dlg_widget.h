@@ -5,6 +5,8 @@
 #include "dialogs/config_dlg.h"
 #include "dialogs/template_dialog.h"
 
+#include <QIcon>
+
 class LoginSettings;
 class QLineEdit;
 class QPushButton;
@@ -17,6 +19,8 @@ struct ConfigDlgSetup {
     LoginSettings& settings;
     ReopenListenPort reopenListenPort;
     HelpCallback help;
+    // The picture of the router list's rows; the desktop's computer icon when none is given.
+    QIcon routerIcon = {};
 };
 
 // Builds the model and its window, runs it modally and gives its result. Opened from another
@@ -25,7 +29,8 @@ int RunConfigDialog(const ConfigDlgSetup& setup, QWidget* parent = nullptr);
 
 class ConfigDlgWidget : public TemplateDialog, private IConfigDlgHost {
 public:
-    ConfigDlgWidget(CConfigDlg& model, HelpCallback help, QWidget* parent = nullptr);
+    ConfigDlgWidget(CConfigDlg& model, HelpCallback help, QWidget* parent = nullptr,
+                    QIcon routerIcon = {});
 
 private:
     int RunRouterDialog(CRouterDlg& dlg) override;
@@ -38,6 +43,7 @@ private:
 
     CConfigDlg& m_model;
     HelpCallback m_help;
+    QIcon m_routerIcon;
     QLineEdit* m_siteAddress;
     QLineEdit* m_port;
     QRadioButton* m_reject;

@@ -7,9 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
-namespace {
-
-QMessageBox::Icon IconOf(unsigned style) {
+QMessageBox::Icon MessageBoxIcon(unsigned style) {
     switch (style & 0x00F0) {
     case MB_ICONHAND:
         return QMessageBox::Critical;
@@ -22,6 +20,8 @@ QMessageBox::Icon IconOf(unsigned style) {
     }
 }
 
+namespace {
+
 QWidget* Control(const std::map<int, QWidget*>& controls, int id) {
     auto it = controls.find(id);
     return it == controls.end() ? nullptr : it->second;
@@ -30,8 +30,8 @@ QWidget* Control(const std::map<int, QWidget*>& controls, int id) {
 } // namespace
 
 void ShowDialogMessage(QWidget* owner, const DialogMessage& message) {
-    QMessageBox box(IconOf(message.style), ToQString(message.caption), ToQString(message.text),
-                    QMessageBox::Ok, owner);
+    QMessageBox box(MessageBoxIcon(message.style), ToQString(message.caption),
+                    ToQString(message.text), QMessageBox::Ok, owner);
     box.exec();
 }
 

@@ -4,10 +4,15 @@
 
 #include "dialogs/dialog_outcome.h"
 
+#include <QMessageBox>
+
 #include <map>
 
 class QDialog;
 class QWidget;
+
+// The icon of a message box style (MB_ICONHAND, ...).
+QMessageBox::Icon MessageBoxIcon(unsigned style);
 
 void ShowDialogMessage(QWidget* owner, const DialogMessage& message);
 
