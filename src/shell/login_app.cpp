@@ -1,0 +1,147 @@
+#include "shell/login_app.h"
+
+#include "dialogs/qt_text.h"
+#include "platform/tray_icon.h"
+#include "session/main_frame.h"
+#include "shell/about_dlg.h"
+#include "shell/command_ids.h"
+#include "shell/main_frame_window.h"
+#include "shell/prx_doc.h"
+#include "shell/resources.h"
+#include "shell/text_view.h"
+#include "shell/view_command_target.h"
+
+#include <QCoreApplication>
+#include <QSystemTrayIcon>
+
+CLoginApp::CLoginApp(const std::filesystem::path& profilePath, QString helpFolder)
+    : m_profile(profilePath), m_settings(m_profile), m_help(std::move(helpFolder)),
+      m_instance(profilePath) {}
+
+CLoginApp::~CLoginApp() {
+    // The view writes through the window's message box: it goes first.
+    m_pViewCommands.reset();
+    delete m_pTextView;
+    m_pWindow.reset();
+}
+
+bool CLoginApp::InitInstance() {
+    m_settings.LoadSettings();
+
+    if (m_instance.HandOverToRunningInstance()) {
+        return false;
+    }
+
+    m_bmpAboutPicture = LoadBitmap(IDB_ABOUT_PICTURE);
+    m_bmpAboutLogo = LoadBitmap(IDB_ABOUT_LOGO);
+    m_hIconAuthenticated = LoadIcon(IDI_AUTHENTICATED);
+    m_hIconNotAuthenticated = LoadIcon(IDI_NOT_AUTHENTICATED);
+    m_hIconRouter = LoadIcon(IDI_ROUTER);
+
+    m_pDocument = std::make_unique<CPRXDoc>();
+    m_pWindow = std::make_unique<MainFrameWindow>(
+        m_settings, *this, [this](unsigned context) { OpenHelp(context); }, m_hIconRouter,
+        [] { QCoreApplication::exit(0); });
+    m_pMainWindow = m_pWindow.get();
+    m_pMainFrame = &m_pWindow->Frame();
+    m_pTextView = new CTextView(*m_pDocument, m_profile, m_pWindow->MessageBox());
+    m_pViewCommands = std::make_unique<ViewCommandTarget>(*m_pTextView);
+    m_pWindow->SetView({m_pTextView, m_pTextView, m_pViewCommands.get()});
+    m_pWindow->setWindowTitle(ToQString(m_pDocument->GetWindowTitle()));
+    QObject::connect(m_pDocument.get(), &CPRXDoc::TitleChanged, m_pWindow.get(), [this] {
+        m_pWindow->setWindowTitle(ToQString(m_pDocument->GetWindowTitle()));
+    });
+    QObject::connect(m_pTextView, &CTextView::CommandStatesChanged, m_pWindow.get(),
+                     &MainFrameWindow::UpdateCommandUI);
+    m_instance.Listen([this] { m_pWindow->PostCommand(ID_LOGIN); });
+
+    // Without a notification area nothing could bring a hidden window back: it waits
+    // minimised in the task bar instead, and the command that would hide it is disabled.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_bMonitorShown = false;
+        m_bMonitorCmdEnabled = true;
+        m_nMonitorHideCmd = SW_HIDE;
+    } else {
+        m_bMonitorShown = true;
+        m_bMonitorCmdEnabled = false;
+        m_nMonitorHideCmd = SW_MINIMIZE;
+        m_pWindow->showMinimized();
+    }
+
+    m_pWindow->OpenListenPort(static_cast<unsigned>(m_settings.m_nListenPort));
+    m_pWindow->UpdateCommandUI();
+    return true;
+}
+
+bool CLoginApp::OnCommand(unsigned id) {
+    switch (id) {
+    case ID_LOGIN:
+        OnLogin();
+        return true;
+    case ID_SHOW_MONITOR:
+        OnShowMonitor();
+        return true;
+    case ID_CONFIGURATION:
+        OnConfiguration();
+        return true;
+    case ID_APP_ABOUT:
+        OnAppAbout();
+        return true;
+    case ID_APP_EXIT:
+        OnAppExit();
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<CommandState> CLoginApp::CommandUpdate(unsigned id) const {
+    switch (id) {
+    case ID_SHOW_MONITOR:
+        return CommandState{m_bMonitorCmdEnabled, m_bMonitorShown};
+    case ID_LOGIN:
+    case ID_CONFIGURATION:
+    case ID_APP_ABOUT:
+    case ID_APP_EXIT:
+        return CommandState{};
+    default:
+        return std::nullopt;
+    }
+}
+
+void CLoginApp::OnLogin() {
+    m_pMainFrame->m_socket.DriveDialogue(DRIVE_LOGIN_COMMAND);
+}
+
+void CLoginApp::OnShowMonitor() {
+    if (m_bMonitorShown) {
+        if (m_nMonitorHideCmd == SW_MINIMIZE) {
+            m_pMainWindow->showMinimized();
+        } else {
+            m_pMainWindow->hide();
+        }
+        m_bMonitorShown = false;
+    } else {
+        m_bMonitorShown = true;
+        m_pMainWindow->showNormal();
+        m_pMainWindow->raise();
+        m_pMainWindow->activateWindow();
+    }
+}
+
+void CLoginApp::OnConfiguration() {
+    RunConfigDialog(m_pMainWindow->ConfigSetup());
+}
+
+void CLoginApp::OnAppAbout() {
+    CAboutDlg about(m_bmpAboutPicture, m_bmpAboutLogo);
+    about.exec();
+}
+
+void CLoginApp::OnAppExit() {
+    m_pMainWindow->close();
+}
+
+void CLoginApp::OpenHelp(unsigned context) {
+    m_help.Open(context, nullptr);
+}

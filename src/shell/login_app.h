@@ -1,0 +1,73 @@
+// The application object: it starts the program (settings, one instance per user and profile,
+// pictures, document, monitor window and view, listen port), holds what the rest reaches
+// globally, and handles the application's commands.
+#pragma once
+
+#include "settings/login_settings.h"
+#include "settings/profile_file.h"
+#include "shell/command_target.h"
+#include "shell/help_pages.h"
+#include "shell/instance_channel.h"
+
+#include <QIcon>
+#include <QPixmap>
+
+#include <filesystem>
+#include <memory>
+
+class CMainFrame;
+class CPRXDoc;
+class CTextView;
+class MainFrameWindow;
+class ViewCommandTarget;
+
+// How the monitor window is put away: hidden, or minimised where there is no notification area
+// to bring it back from.
+constexpr int SW_HIDE = 0;
+constexpr int SW_MINIMIZE = 6;
+
+class CLoginApp : public ICommandTarget {
+public:
+    // `helpFolder` holds the help pages (HelpPages::FindFolder for the installed program).
+    CLoginApp(const std::filesystem::path& profilePath, QString helpFolder);
+    ~CLoginApp() override;
+    CLoginApp(const CLoginApp&) = delete;
+    CLoginApp& operator=(const CLoginApp&) = delete;
+
+    // False when this start ends here: another client runs for this profile and has been
+    // handed the Login command.
+    bool InitInstance();
+
+    bool OnCommand(unsigned id) override;
+    std::optional<CommandState> CommandUpdate(unsigned id) const override;
+
+    void OnLogin();
+    void OnShowMonitor();
+    void OnConfiguration();
+    void OnAppAbout();
+    void OnAppExit();
+    void OpenHelp(unsigned context);
+
+    MainFrameWindow* m_pMainWindow = nullptr;
+    CMainFrame* m_pMainFrame = nullptr;
+    bool m_bMonitorShown = false;
+    bool m_bMonitorCmdEnabled = false;
+    int m_nMonitorHideCmd = SW_HIDE;
+    QIcon m_hIconAuthenticated;
+    QIcon m_hIconNotAuthenticated;
+    QIcon m_hIconRouter;
+    CTextView* m_pTextView = nullptr;
+    ProfileFile m_profile;
+    LoginSettings m_settings; // m_strUserNames, m_strCentralSite, m_nListenPort, ...
+    QPixmap m_bmpAboutPicture;
+    QPixmap m_bmpAboutLogo;
+
+    const InstanceChannel& Instance() const { return m_instance; }
+
+private:
+    HelpPages m_help;
+    InstanceChannel m_instance;
+    std::unique_ptr<CPRXDoc> m_pDocument;
+    std::unique_ptr<MainFrameWindow> m_pWindow;
+    std::unique_ptr<ViewCommandTarget> m_pViewCommands;
+};

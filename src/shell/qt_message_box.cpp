@@ -1,0 +1,46 @@
+#include "shell/qt_message_box.h"
+
+#include "dialogs/outcome_view.h"
+#include "dialogs/qt_text.h"
+#include "platform/string_table.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+constexpr unsigned MB_TYPEMASK = 0x000F;
+constexpr unsigned APP_TITLE_STRING = 57344;
+
+} // namespace
+
+QtMessageBox::QtMessageBox(QWidget* owner) : m_owner(owner) {}
+
+int QtMessageBox::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
+    QString title =
+        ToQString(caption.empty() ? std::string(LoadString(APP_TITLE_STRING)) : caption);
+    QMessageBox box(MessageBoxIcon(type), title, ToQString(text), QMessageBox::NoButton, m_owner);
+    if ((type & MB_TYPEMASK) == MB_YESNO) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    if (type & MB_SYSTEMMODAL) {
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Ok:
+        return IDOK;
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    default:
+        return IDCANCEL;
+    }
+}
+
+void QtMessageBox::MessageBeep(unsigned /*type*/) {
+    QApplication::beep();
+}

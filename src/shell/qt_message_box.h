@@ -1,0 +1,19 @@
+// The session's message boxes as QMessageBox windows owned by the main window.
+#pragma once
+
+#include "platform/message_box.h"
+
+class QWidget;
+
+class QtMessageBox : public IMessageBox {
+public:
+    explicit QtMessageBox(QWidget* owner);
+
+    // Runs the box modally; its loop goes on serving the socket and the timers. Without a
+    // caption the box has the application title, string 57344.
+    int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
+    void MessageBeep(unsigned type) override;
+
+private:
+    QWidget* m_owner;
+};

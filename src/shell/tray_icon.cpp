@@ -1,0 +1,105 @@
+#include "shell/tray_icon.h"
+
+#include "dialogs/qt_text.h"
+#include "platform/string_table.h"
+#include "shell/resources.h"
+
+#include <QCursor>
+
+namespace {
+
+// The notification area's tip field: 63 characters and the terminator.
+constexpr size_t kTipLength = 63;
+
+} // namespace
+
+CTrayIcon::CTrayIcon(unsigned id, unsigned menuId)
+    : m_szTip(CutTip(LoadString(id))), m_nId(id), m_nMenuId(menuId != 0 ? menuId : id) {}
+
+CTrayIcon::~CTrayIcon() {
+    ChangeIcon(0);
+}
+
+std::string CTrayIcon::CutTip(const std::string& tip) {
+    return tip.substr(0, kTipLength);
+}
+
+void CTrayIcon::SetOwner(ITrayIconOwner* owner) {
+    if (m_pOwner == nullptr && owner != nullptr) {
+        connect(&m_tray, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (m_pOwner != nullptr) {
+                        m_pOwner->OnTrayNotification(m_nId, reason);
+                    }
+                });
+    }
+    m_pOwner = owner;
+}
+
+bool CTrayIcon::ChangeIcon(unsigned id) {
+    if (id == 0) {
+        return ApplyIcon(nullptr, nullptr);
+    }
+    m_szTip = CutTip(LoadString(id));
+    QIcon icon = LoadIcon(id);
+    return ApplyIcon(&icon, nullptr);
+}
+
+bool CTrayIcon::ApplyIcon(const QIcon* icon, const std::string* tip) {
+    enum class Operation { Add, Modify, Delete } operation;
+    if (icon != nullptr) {
+        operation = IsShown() ? Operation::Modify : Operation::Add;
+        m_hIcon = *icon;
+    } else {
+        if (!IsShown()) {
+            return true;
+        }
+        operation = Operation::Delete;
+    }
+    if (tip != nullptr) {
+        m_szTip = CutTip(*tip);
+    }
+
+    bool result = true;
+    switch (operation) {
+    case Operation::Add:
+        result = QSystemTrayIcon::isSystemTrayAvailable();
+        if (result) {
+            m_tray.setIcon(m_hIcon);
+            m_tray.setToolTip(ToQString(m_szTip));
+            m_tray.show();
+        }
+        break;
+    case Operation::Modify:
+        m_tray.setIcon(m_hIcon);
+        m_tray.setToolTip(ToQString(m_szTip));
+        break;
+    case Operation::Delete:
+        m_tray.hide();
+        break;
+    }
+    if (operation == Operation::Delete || !result) {
+        m_hIcon = QIcon();
+    }
+    return result;
+}
+
+bool CTrayIcon::HandleNotification(unsigned id, QSystemTrayIcon::ActivationReason reason) {
+    if (id != m_nId ||
+        (reason != QSystemTrayIcon::Context && reason != QSystemTrayIcon::DoubleClick)) {
+        return false;
+    }
+    std::unique_ptr<QMenu> popup = m_pOwner ? m_pOwner->LoadSubMenu(m_nMenuId, 0) : nullptr;
+    if (!popup || popup->actions().isEmpty()) {
+        return false;
+    }
+    QAction* first = popup->actions().first();
+    if (reason == QSystemTrayIcon::Context) {
+        popup->setDefaultAction(first);
+        // The chosen command is posted to the owner; it runs once the popup has closed.
+        popup->exec(QCursor::pos());
+    } else {
+        m_pOwner->SendCommand(first->data().toUInt());
+    }
+    return true;
+}
