@@ -13,8 +13,8 @@ constexpr unsigned HELP_CONTEXT_MAIN_FRAME = 0x20080;
 
 class HelpPages {
 public:
-    // The pages beside the program (as built), else installed under ../share/kovlogin/help;
-    // empty when neither holds them.
+    // The pages beside the program (as built), else installed under share/kovlogin/help;
+    // empty when none holds them.
     static QString FindFolder();
 
     explicit HelpPages(QString folder);

@@ -11,12 +11,12 @@
 #include "shell/text_view.h"
 #include "shell/view_command_target.h"
 
-#include <QCoreApplication>
 #include <QSystemTrayIcon>
 
-CLoginApp::CLoginApp(const std::filesystem::path& profilePath, QString helpFolder)
+CLoginApp::CLoginApp(const std::filesystem::path& profilePath, QString helpFolder,
+                     std::function<void()> onClosed)
     : m_profile(profilePath), m_settings(m_profile), m_help(std::move(helpFolder)),
-      m_instance(profilePath) {}
+      m_onClosed(std::move(onClosed)), m_instance(profilePath) {}
 
 CLoginApp::~CLoginApp() {
     // The view writes through the window's message box: it goes first.
@@ -41,7 +41,7 @@ bool CLoginApp::InitInstance() {
     m_pDocument = std::make_unique<CPRXDoc>();
     m_pWindow = std::make_unique<MainFrameWindow>(
         m_settings, *this, [this](unsigned context) { OpenHelp(context); }, m_hIconRouter,
-        [] { QCoreApplication::exit(0); });
+        m_onClosed);
     m_pMainWindow = m_pWindow.get();
     m_pMainFrame = &m_pWindow->Frame();
     m_pTextView = new CTextView(*m_pDocument, m_profile, m_pWindow->MessageBox());

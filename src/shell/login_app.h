@@ -13,6 +13,7 @@
 #include <QPixmap>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 class CMainFrame;
@@ -28,8 +29,10 @@ constexpr int SW_MINIMIZE = 6;
 
 class CLoginApp : public ICommandTarget {
 public:
-    // `helpFolder` holds the help pages (HelpPages::FindFolder for the installed program).
-    CLoginApp(const std::filesystem::path& profilePath, QString helpFolder);
+    // `helpFolder` holds the help pages (HelpPages::FindFolder for the installed program);
+    // `onClosed` ends the program once the main frame has closed for good.
+    CLoginApp(const std::filesystem::path& profilePath, QString helpFolder,
+              std::function<void()> onClosed);
     ~CLoginApp() override;
     CLoginApp(const CLoginApp&) = delete;
     CLoginApp& operator=(const CLoginApp&) = delete;
@@ -66,6 +69,7 @@ public:
 
 private:
     HelpPages m_help;
+    std::function<void()> m_onClosed;
     InstanceChannel m_instance;
     std::unique_ptr<CPRXDoc> m_pDocument;
     std::unique_ptr<MainFrameWindow> m_pWindow;

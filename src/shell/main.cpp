@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
     }
 
     CLoginApp app(options.profilePath.empty() ? DefaultProfilePath() : options.profilePath,
-                  HelpPages::FindFolder());
+                  HelpPages::FindFolder(), [] { QCoreApplication::exit(0); });
     if (!app.InitInstance()) {
         return 0;
     }

@@ -1,0 +1,237 @@
+#include "desktop_fixture.h"
+
+#include "platform/udp_endpoint.h"
+#include "shell/command_ids.h"
+#include "shell/monitor_status_bar.h"
+#include "shell/resources.h"
+
+#include <QMenu>
+#include <QProcess>
+#include <QToolBar>
+#include <QWhatsThis>
+
+namespace {
+
+std::string Listening(unsigned port) {
+    return "\nListening for Login requests on port " + std::to_string(port) + "\n";
+}
+
+TEST_F(DesktopTest, StartsHiddenAwayWithTheProfilesPortAndTheFirstLogLine) {
+    Start();
+    EXPECT_EQ(LogTexts(), std::vector<std::string>{Listening(port)});
+    EXPECT_EQ(app->m_pTextView->Log().Entries().front().style, STYLE_NORMAL);
+    EXPECT_EQ(Window().Endpoint().LocalPort(), port);
+    EXPECT_EQ(Window().Watcher().Descriptor(), Window().Endpoint().Descriptor());
+    EXPECT_EQ(Frame().m_socket.m_nState, AUTH_IDLE);
+
+    EXPECT_EQ(Window().windowTitle(), "Monitor - KOV Login");
+    EXPECT_TRUE(SameIcon(Window().windowIcon(), LoadIcon(IDI_NOT_AUTHENTICATED)));
+    EXPECT_EQ(Window().TrayIcon().ToolTip(), "KOV Login - Not authenticated -");
+    EXPECT_EQ(Window().StatusBar()->IdleText(), "For Help, press F1");
+    EXPECT_EQ(app->m_bmpAboutPicture.size(), QSize(176, 262));
+    EXPECT_EQ(app->m_bmpAboutLogo.size(), QSize(99, 28));
+    EXPECT_FALSE(app->m_hIconRouter.isNull());
+
+    // Offscreen is a desktop without a notification area: the window waits minimised, and the
+    // command that would hide it for good is disabled and checked.
+    EXPECT_TRUE(Window().isMinimized());
+    EXPECT_FALSE(Window().TrayIcon().IsShown());
+    QAction* show = Window().Actions().Action(ID_SHOW_MONITOR);
+    EXPECT_FALSE(show->isEnabled());
+    EXPECT_TRUE(show->isChecked());
+}
+
+TEST_F(DesktopTest, APortInUseIsReportedAndTheClientRunsOnWithoutASocket) {
+    UdpEndpoint occupant;
+    ASSERT_TRUE(occupant.Create(port));
+    QString text;
+    QString caption;
+    AnswerNextBox(QMessageBox::Ok, &text, &caption);
+    Start();
+    const std::string message = "Socket error in Create Socket\n\nError code: 10048\n\n"
+                                "The specified address is already in use..";
+    EXPECT_EQ(text.toStdString(), message);
+    EXPECT_EQ(caption, "KOV");
+    EXPECT_EQ(LogTexts(), std::vector<std::string>{message});
+    EXPECT_EQ(app->m_pTextView->Log().Entries().front().style, STYLE_RED);
+    EXPECT_FALSE(Window().Endpoint().IsOpen());
+    EXPECT_EQ(Window().Watcher().Descriptor(), -1);
+    EXPECT_FALSE(Window().IsClosed());
+}
+
+TEST_F(DesktopTest, TrayAndWindowIconFollowTheSession) {
+    Start();
+    LogIn();
+    EXPECT_EQ(Window().TrayIcon().ToolTip(), "KOV Login - Authenticated -");
+    EXPECT_TRUE(SameIcon(Window().windowIcon(), LoadIcon(IDI_AUTHENTICATED)));
+
+    QString text;
+    AnswerNextBox(QMessageBox::Ok, &text);
+    RouterSends(DatagramBuilder(ERROR_IND).Byte(TAG_CODE, 6).Build());
+    QTRY_COMPARE(text, QString("Authentication expired!"));
+    QTRY_COMPARE(Window().TrayIcon().ToolTip(), std::string("KOV Login - Not authenticated -"));
+    EXPECT_TRUE(SameIcon(Window().windowIcon(), LoadIcon(IDI_NOT_AUTHENTICATED)));
+}
+
+TEST_F(DesktopTest, ThePopupOffersTheFirstMenuWithLoginAsItsDefault) {
+    Start();
+    QStringList texts;
+    QString defaultText;
+    std::vector<bool> enabled;
+    bool showChecked = false;
+    QTimer::singleShot(0, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+        for (QAction* action : popup->actions()) {
+            texts << (action->isSeparator() ? QString("-") : action->text());
+            enabled.push_back(action->isEnabled());
+        }
+        defaultText = popup->defaultAction()->text();
+        showChecked = popup->actions()[2]->isChecked();
+        popup->close();
+    });
+    EXPECT_TRUE(Window().TrayIcon().HandleNotification(IDR_MAINFRAME, QSystemTrayIcon::Context));
+    EXPECT_EQ(texts, QStringList({"&Login...", "-", "&Show Monitor Window", "&Configuration...",
+                                  "-", "&About KOV Login...", "&Help Topics", "-", "E&xit"}));
+    EXPECT_EQ(defaultText, "&Login...");
+    EXPECT_EQ(enabled, (std::vector<bool>{true, true, false, true, true, true, true, true, true}));
+    EXPECT_TRUE(showChecked);
+
+    // Other icons and other clicks are not the popup's.
+    EXPECT_FALSE(Window().TrayIcon().HandleNotification(129, QSystemTrayIcon::Context));
+    EXPECT_FALSE(Window().TrayIcon().HandleNotification(IDR_MAINFRAME, QSystemTrayIcon::Trigger));
+}
+
+TEST_F(DesktopTest, ADoubleClickOnTheIconRunsLogin) {
+    Start();
+    QString title;
+    OnNextModal(nullptr, [&](QWidget* window) {
+        title = window->windowTitle();
+        Click(Button(*window, "Cancel"));
+    });
+    EXPECT_TRUE(
+        Window().TrayIcon().HandleNotification(IDR_MAINFRAME, QSystemTrayIcon::DoubleClick));
+    // No central site is configured: the window says so in its title.
+    EXPECT_EQ(title, "KOV Login");
+    EXPECT_EQ(Frame().m_socket.m_nState, AUTH_IDLE);
+}
+
+TEST_F(DesktopTest, ShowMonitorWindowTogglesTheWindowAndItsCheck) {
+    Start();
+    QAction* show = Window().Actions().Action(ID_SHOW_MONITOR);
+    app->OnCommand(ID_SHOW_MONITOR);
+    Window().UpdateCommandUI();
+    EXPECT_FALSE(app->m_bMonitorShown);
+    EXPECT_TRUE(Window().isMinimized());
+    EXPECT_FALSE(show->isChecked());
+
+    app->OnCommand(ID_SHOW_MONITOR);
+    Window().UpdateCommandUI();
+    EXPECT_TRUE(app->m_bMonitorShown);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_FALSE(Window().isMinimized());
+    EXPECT_TRUE(show->isChecked());
+}
+
+TEST_F(DesktopTest, ExitWhileIdleEndsWithoutAQuestion) {
+    Start();
+    NoModalExpected noBox;
+    Window().OnCommand(ID_APP_EXIT);
+    EXPECT_TRUE(Window().IsClosed());
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_FALSE(Window().Endpoint().IsOpen());
+    EXPECT_EQ(Window().Watcher().Descriptor(), -1);
+}
+
+TEST_F(DesktopTest, ExitWhileAuthenticatedAsksAndDisconnectsFirst) {
+    Start();
+    LogIn();
+    QString text;
+    QString caption;
+    AnswerNextBox(QMessageBox::No, &text, &caption);
+    Window().OnCommand(ID_APP_EXIT);
+    EXPECT_EQ(text, "Disconnect from R1 and quit KOV Login?");
+    EXPECT_EQ(caption, "KOV Login");
+    EXPECT_FALSE(Window().IsClosed());
+    EXPECT_EQ(Frame().m_socket.m_nState, AUTH_DONE);
+
+    AnswerNextBox(QMessageBox::Yes);
+    Window().close(); // the window's close box takes the same way
+    ClientMessage request = NextFromClient();
+    ASSERT_EQ(request.type, DISCONNECT_REQ);
+    EXPECT_FALSE(Window().IsClosed());
+    RouterSends(router.ChallengeAnswer(DISCONNECT_CON, request.Attribute(TAG_CHALLENGE), sessionTag,
+                                       TestRouter::Answer::Signed));
+    QTRY_VERIFY(Window().IsClosed());
+    EXPECT_EQ(programEnds, 1);
+}
+
+TEST_F(DesktopTest, ASecondStartHandsTheRunningClientTheLoginCommand) {
+    Start();
+    // A second program over the same profile: it ends at once, having said nothing.
+    QProcess second;
+    second.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    second.start(QStringLiteral(KOV_DESKTOP_PROGRAM),
+                 {"--profile", QString::fromStdString(profilePath.string())});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardOutput(), "");
+
+    // The running one behaves as if its user had chosen Login.
+    bool loginShown = false;
+    OnNextModal(nullptr, [&](QWidget* window) {
+        loginShown = window->windowTitle() == "KOV Login";
+        Click(Button(*window, "Cancel"));
+    });
+    QTRY_VERIFY(loginShown);
+
+    // Another profile is another client.
+    TempFolder other;
+    CLoginApp third(other.Path() / "KELDO.INI", QString(), [] {});
+    EXPECT_NE(third.Instance().SocketPath(), app->Instance().SocketPath());
+}
+
+TEST_F(DesktopTest, HelpCommandsOpenTheirPagesAndContextHelpAsksForAClick) {
+    Start();
+    UrlRecorder recorder;
+    Window().OnCommand(ID_HELP);
+    Window().OnCommand(ID_HELP_FINDER);
+    Window().OnCommand(ID_DEFAULT_HELP);
+    ASSERT_EQ(recorder.urls.size(), 3u);
+    EXPECT_EQ(recorder.urls[0].fileName(), "monitor.html");
+    EXPECT_EQ(recorder.urls[0].fragment(), "0x20080");
+    EXPECT_EQ(recorder.urls[1].fileName(), "index.html");
+    EXPECT_EQ(recorder.urls[2].fileName(), "index.html");
+
+    Window().OnCommand(ID_CONTEXT_HELP);
+    EXPECT_TRUE(QWhatsThis::inWhatsThisMode());
+    QWhatsThis::leaveWhatsThisMode();
+    EXPECT_EQ(Window().Actions().Action(ID_LOGIN)->whatsThis(), "Login to central site");
+}
+
+TEST_F(DesktopTest, TheToolBarHoldsItsNineButtons) {
+    Start();
+    QStringList buttons;
+    for (QAction* action : Window().ToolBar()->actions()) {
+        buttons << (action->isSeparator() ? QString("-") : action->toolTip());
+    }
+    EXPECT_EQ(buttons, QStringList({"Save", "Print", "Print Preview", "-", "Login to central site",
+                                    "Configure", "-", "About", "Help"}));
+    // The log holds its first line: saving and printing are enabled.
+    EXPECT_TRUE(Window().Actions().Action(57603)->isEnabled());
+}
+
+TEST_F(DesktopTest, ANewPortFromTheConfigurationIsWatched) {
+    Start();
+    unsigned newPort = FreeLoopbackPort("127.0.0.1");
+    Window().ReopenListenPort(static_cast<int>(newPort));
+    EXPECT_EQ(Window().Endpoint().LocalPort(), newPort);
+    EXPECT_EQ(Window().Watcher().Descriptor(), Window().Endpoint().Descriptor());
+    EXPECT_TRUE(LogHas(Listening(newPort)));
+
+    router.SendTo("127.0.0.1", newPort, Bytes{1, 2, 3});
+    QTRY_VERIFY(LogHas("Error: Can't decode received message"));
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#include "desktop_fixture.h"
+
+#include "settings/profile_file.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+DesktopTest::DesktopTest() : profilePath(folder.Path() / "KELDO.INI") {
+    port = FreeLoopbackPort("127.0.0.1");
+    ProfileFile(profilePath).WriteInt("KOV", "PrxPort", static_cast<int>(port));
+    app = std::make_unique<CLoginApp>(profilePath, QStringLiteral(KOV_HELP_SOURCE_DIR),
+                                      [this] { ++programEnds; });
+}
+
+DesktopTest::~DesktopTest() {
+    app.reset();
+    // Deferred deletions of windows that closed during the test.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void DesktopTest::Start() {
+    ASSERT_TRUE(app->InitInstance());
+}
+
+std::vector<std::string> DesktopTest::LogTexts() const {
+    std::vector<std::string> texts;
+    for (const TextEntry& entry : app->m_pTextView->Log().Entries()) {
+        texts.push_back(entry.text);
+    }
+    return texts;
+}
+
+bool DesktopTest::LogHas(const std::string& text) const {
+    std::vector<std::string> texts = LogTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+ClientMessage DesktopTest::NextFromClient() {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (std::optional<ClientMessage> message = router.Receive(0)) {
+            return *message;
+        }
+    }
+    ADD_FAILURE() << "the client sent the router nothing";
+    return {};
+}
+
+void DesktopTest::RouterSends(const Bytes& datagram) {
+    router.SendTo("127.0.0.1", port, datagram);
+}
+
+void DesktopTest::LogIn() {
+    app->m_settings.m_routerList.Append(
+        {"R1", "R1", "SN-1", router.Address(), router.Key().ModulusHex()});
+    RouterSends(router.LoginRequest());
+    ClientMessage response = NextFromClient();
+    ASSERT_EQ(response.type, LOGIN_RESP);
+    challenge = response.Attribute(TAG_CHALLENGE);
+
+    AnswerNextLogin("alice", "1234567890");
+    RouterSends(
+        router.ChallengeAnswer(CHECK_REQ, challenge, sessionTag, TestRouter::Answer::Signed));
+    ClientMessage request = NextFromClient();
+    ASSERT_EQ(request.type, AUTH_REQ);
+    EXPECT_EQ(router.OpenCredentials(request).userName, "alice");
+
+    RouterSends(
+        DatagramBuilder(AUTH_CON).Add(TAG_SESSION_TAG, sessionTag).Byte(TAG_CODE, 0).Build());
+    QTRY_COMPARE(Frame().m_socket.m_nState, AUTH_DONE);
+}
+
+void AnswerNextLogin(const QString& user, const QString& passcode) {
+    OnNextModal(nullptr, [user, passcode](QWidget* window) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        Named<QComboBox>(*dialog, "Login")->setEditText(user);
+        Named<QLineEdit>(*dialog, "Passcode")->setText(passcode);
+        Click(Button(*dialog, "OK"));
+    });
+}
+
+void AnswerNextBox(QMessageBox::StandardButton button, QString* text, QString* caption) {
+    OnNextModal(nullptr, [button, text, caption](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        ASSERT_NE(box, nullptr) << "expected a message box";
+        if (text != nullptr) {
+            *text = box->text();
+        }
+        if (caption != nullptr) {
+            *caption = box->windowTitle();
+        }
+        box->button(button)->click();
+    });
+}
+
+bool SameIcon(const QIcon& a, const QIcon& b) {
+    return !a.isNull() && a.pixmap(16).toImage() == b.pixmap(16).toImage();
+}

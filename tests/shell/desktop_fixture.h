@@ -1,0 +1,74 @@
+// What the desktop client tests share: the whole client started over a profile in a fresh
+// folder (offscreen: a desktop without a notification area), listening on a free port, and a
+// router of the engine tests to talk to it over loopback.
+#pragma once
+
+#include "dialogs/widget_test_support.h"
+#include "monitor_view_fixture.h"
+#include "session/router_fixture.h"
+#include "settings/temp_folder.h"
+
+#include "session/main_frame.h"
+#include "shell/login_app.h"
+#include "shell/main_frame_window.h"
+#include "shell/text_view.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class DesktopTest : public ::testing::Test {
+protected:
+    DesktopTest();
+    ~DesktopTest() override;
+
+    // The client as a start of the program makes it, with the profile's port.
+    void Start();
+    // The texts of the monitor log, oldest first.
+    std::vector<std::string> LogTexts() const;
+    bool LogHas(const std::string& text) const;
+
+    // The client's next datagram to the router, delivering the client's events meanwhile.
+    ClientMessage NextFromClient();
+    void RouterSends(const Bytes& datagram);
+    // Trusts the router and logs "alice" in through the login window: AUTH_DONE.
+    void LogIn();
+
+    CMainFrame& Frame() { return *app->m_pMainFrame; }
+    MainFrameWindow& Window() { return *app->m_pMainWindow; }
+
+    TempFolder folder;
+    std::filesystem::path profilePath;
+    unsigned port = 0;
+    std::unique_ptr<CLoginApp> app;
+    int programEnds = 0; // how often the client asked for the program to end
+    TestRouter router;
+    Bytes challenge;
+    const Bytes sessionTag{0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78};
+};
+
+// Takes the place of the desktop's browser while it lives: the help pages opened are kept.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    UrlRecorder() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler("file"); }
+
+    std::vector<QUrl> urls;
+
+public slots:
+    void Open(const QUrl& url) { urls.push_back(url); }
+};
+
+// Types into the login window and presses OK, from inside its own loop.
+void AnswerNextLogin(const QString& user, const QString& passcode);
+// Answers the next message box with the button of `button`; keeps its text and caption.
+void AnswerNextBox(QMessageBox::StandardButton button, QString* text = nullptr,
+                   QString* caption = nullptr);
+// The same picture at 16 pixels.
+bool SameIcon(const QIcon& a, const QIcon& b);
