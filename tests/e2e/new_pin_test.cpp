@@ -6,7 +6,24 @@
 
 namespace {
 
-class NewPinTest : public E2eTest {};
+class NewPinTest : public E2eTest {
+protected:
+    void EnterPinTwice(const std::string& pin) {
+        ASSERT_TRUE(m_client->Saw("New PIN: > "));
+        m_client->Send(pin);
+        ASSERT_TRUE(m_client->Saw("Re-enter the new PIN: > "));
+        m_client->Send(pin);
+    }
+    // The router took the new PIN: the next login is with it and the token's code.
+    void LogInWithNewPin(const std::string& user, const std::string& pin) {
+        ASSERT_TRUE(m_client->Saw("New PIN accepted - goto AUTH_USER_NPIN state"));
+        ASSERT_TRUE(m_client->Saw("=== Login with the new PIN ==="));
+        // The user name is the one of this login and cannot be changed.
+        ASSERT_TRUE(m_client->Saw("Passcode: > "));
+        m_client->Send(pin + Token(user));
+        ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
+    }
+};
 
 TEST_F(NewPinTest, UserChoosesAPinUnderTheRulesAndLogsInWithIt) {
     StartClient();
@@ -25,17 +42,8 @@ TEST_F(NewPinTest, UserChoosesAPinUnderTheRulesAndLogsInWithIt) {
     ASSERT_TRUE(m_client->Saw("Error\t\t: PIN != re-entered PIN"));
     ASSERT_TRUE(m_client->Saw("The PIN numbers you entered are different. Try again.\n[OK] > "));
     m_client->Send("");
-    ASSERT_TRUE(m_client->Saw("New PIN: > "));
-    m_client->Send("97531");
-    ASSERT_TRUE(m_client->Saw("Re-enter the new PIN: > "));
-    m_client->Send("97531");
-
-    ASSERT_TRUE(m_client->Saw("New PIN accepted - goto AUTH_USER_NPIN state"));
-    ASSERT_TRUE(m_client->Saw("=== Login with the new PIN ==="));
-    // The user name is the one of this login and cannot be changed.
-    ASSERT_TRUE(m_client->Saw("Passcode: > "));
-    m_client->Send("97531" + Token("pinuser"));
-    ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
+    EnterPinTwice("97531");
+    LogInWithNewPin("pinuser", "97531");
     EXPECT_TRUE(SimPassed());
     // Only the mask of the PIN reaches the log.
     EXPECT_NE(m_client->Output().find("Ent. PIN\t: ********"), std::string::npos);
@@ -64,10 +72,7 @@ TEST_F(NewPinTest, RouterMadePinIsShownForTenSecondsThenUsed) {
     EXPECT_GE(lasted, std::chrono::milliseconds(9900));
     EXPECT_LT(lasted, std::chrono::seconds(12));
 
-    ASSERT_TRUE(m_client->Saw("New PIN accepted - goto AUTH_USER_NPIN state"));
-    ASSERT_TRUE(m_client->Saw("Passcode: > "));
-    m_client->Send(pin + Token("pinserver"));
-    ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
+    LogInWithNewPin("pinserver", pin);
     EXPECT_TRUE(SimPassed());
 }
 
@@ -81,14 +86,8 @@ TEST_F(NewPinTest, UserSelectsToEnterThePinManually) {
     // Entering it manually is preselected.
     ASSERT_TRUE(m_client->Saw("Choice (1 or 2): [2] > "));
     m_client->Send("");
-    ASSERT_TRUE(m_client->Saw("New PIN: > "));
-    m_client->Send("2468");
-    ASSERT_TRUE(m_client->Saw("Re-enter the new PIN: > "));
-    m_client->Send("2468");
-    ASSERT_TRUE(m_client->Saw("=== Login with the new PIN ==="));
-    ASSERT_TRUE(m_client->Saw("Passcode: > "));
-    m_client->Send("2468" + Token("pinselect"));
-    ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
+    EnterPinTwice("2468");
+    LogInWithNewPin("pinselect", "2468");
     EXPECT_TRUE(SimPassed());
 }
 
