@@ -1,95 +1,130 @@
-// The terminal front end's start-up as a whole process: from fork to its first monitor log line
-// ("Listening for Login requests ..."), and its peak memory as the kernel counted it (wait4). The
-// targets are below 50 ms and below 10 MB.
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <string>
+// kov_console_startup_bench: the terminal front end's start-up as a whole process. Each run starts
+// kovlogin --console over a fresh profile and times, from the fork, its first monitor log line
+// ("Listening for Login requests ..."); then its input ends and, idle, it quits at once, and wait4
+// gives its peak memory.
+//
+//   kov_console_startup_bench [runs]     (10 runs unless told)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr double kStartupTargetMs = 50.0;
+constexpr double kMemoryTargetMb = 10.0;
+
 struct Run {
-    double seconds = 0;
-    long peakKilobytes = 0;
+    double startedMs = 0;
+    double exitedMs = 0;
+    double peakMb = 0;
     bool ok = false;
 };
 
-// One start: the client reads its profile, binds its port and writes the first log line; then
-// its input ends and, idle, it quits.
-Run StartOnce(const std::string& profile) {
-    int toChild[2];
-    int fromChild[2];
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+Run StartOnce(const std::filesystem::path& folder) {
+    const std::filesystem::path profile = folder / "KELDO.INI";
+    // Port 0: the system picks one, so that no run ever meets a client that runs.
+    std::ofstream(profile) << "[KOV]\r\nPrxPort=0\r\nCentralSite=127.0.0.1\r\n";
+
+    int input[2];
+    int output[2];
+    if (pipe(input) != 0 || pipe(output) != 0) {
+        return {};
+    }
+    const Clock::time_point start = Clock::now();
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(input[0], STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        for (int fd : {input[0], input[1], output[0], output[1]}) {
+            close(fd);
+        }
+        execl(KOVLOGIN, KOVLOGIN, "--console", "--profile", profile.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
     Run run;
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) {
-        return run;
+    std::string said;
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(output[0], buffer, sizeof buffer)) > 0) {
+        said.append(buffer, static_cast<size_t>(got));
+        if (run.startedMs == 0 && said.find("Listening for Login requests") != std::string::npos) {
+            run.startedMs = Milliseconds(Clock::now() - start);
+            close(input[1]); // end of input: the idle client quits without a question
+            input[1] = -1;
+        }
     }
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(toChild[0], STDIN_FILENO);
-        ::dup2(fromChild[1], STDOUT_FILENO);
-        ::close(toChild[1]);
-        ::close(fromChild[0]);
-        ::execl(KOVLOGIN, KOVLOGIN, "--console", "--profile", profile.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
+    if (input[1] >= 0) {
+        close(input[1]);
     }
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t got = 0;
-    while (output.find("Listening for Login requests") == std::string::npos &&
-           (got = ::read(fromChild[0], buffer, sizeof buffer)) > 0) {
-        output.append(buffer, static_cast<size_t>(got));
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ::close(toChild[1]);
-    while (::read(fromChild[0], buffer, sizeof buffer) > 0) {
-    }
-    ::close(fromChild[0]);
+    close(output[0]);
     int status = 0;
     rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    run.peakKilobytes = usage.ru_maxrss;
-    run.ok = got >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-             output.find("Listening for Login requests") != std::string::npos;
+    wait4(child, &status, 0, &usage);
+    run.exitedMs = Milliseconds(Clock::now() - start);
+    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && run.startedMs > 0;
+    std::filesystem::remove(profile);
     return run;
 }
 
-void BM_ConsoleStartup(benchmark::State& state) {
-    char folder[] = "/tmp/kov-startup-bench-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string profile = std::string(folder) + "/KELDO.INI";
-    // Port 0: the system picks one, so that the runs never collide with a client that runs.
-    std::ofstream(profile) << "[KOV]\nPrxPort=0\nCentralSite=127.0.0.1\n";
-    long peak = 0;
-    for (auto _ : state) {
-        Run run = StartOnce(profile);
-        if (!run.ok) {
-            state.SkipWithError("kovlogin did not start and quit cleanly");
-            break;
-        }
-        state.SetIterationTime(run.seconds);
-        peak = std::max(peak, run.peakKilobytes);
-    }
-    state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
-    state.SetLabel("targets: below 50 ms, below 10 MB");
-    std::remove(profile.c_str());
-    ::rmdir(folder);
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
-BENCHMARK(BM_ConsoleStartup)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(3);
 
 } // namespace
+
+int main(int argc, char* argv[]) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kov-console-startup-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("kov_console_startup_bench: temporary folder");
+        return 1;
+    }
+    std::vector<double> started;
+    std::vector<double> exited;
+    std::vector<double> peak;
+    std::printf("%-5s %14s %14s %10s\n", "run", "started (ms)", "exited (ms)", "peak (MB)");
+    for (int i = 0; i < runs; ++i) {
+        Run run = StartOnce(pattern);
+        if (!run.ok) {
+            std::fprintf(stderr, "kov_console_startup_bench: run %d failed\n", i + 1);
+            std::filesystem::remove_all(pattern);
+            return 1;
+        }
+        std::printf("%-5d %14.1f %14.1f %10.1f\n", i + 1, run.startedMs, run.exitedMs, run.peakMb);
+        started.push_back(run.startedMs);
+        exited.push_back(run.exitedMs);
+        peak.push_back(run.peakMb);
+    }
+    std::filesystem::remove_all(pattern);
+    const double startedMedian = Median(started);
+    const double peakMax = *std::max_element(peak.begin(), peak.end());
+    std::printf("\nstart to first log line: median %.1f ms, min %.1f, max %.1f (target < %.0f)\n",
+                startedMedian, *std::min_element(started.begin(), started.end()),
+                *std::max_element(started.begin(), started.end()), kStartupTargetMs);
+    std::printf("whole process: median %.1f ms\n", Median(exited));
+    std::printf("peak memory: max %.1f MB (target < %.0f)\n", peakMax, kMemoryTargetMb);
+    const bool met = startedMedian < kStartupTargetMs && peakMax < kMemoryTargetMb;
+    std::printf("%s\n", met ? "targets met" : "TARGETS MISSED");
+    return met ? 0 : 1;
+}
