@@ -94,7 +94,10 @@ void Terminal::Beep() {
 std::optional<std::string> Terminal::Ask(const std::string& prompt, bool secret,
                                          const std::function<bool()>& stop) {
     auto stopped = [&] { return m_bClosed || (stop && stop()); };
+    // A secret stays unechoed for the whole wait; a prompt nested in it sets its own and then
+    // gives this one back.
     const bool echoBefore = m_bEchoOn;
+    SetEcho(!secret);
     ++m_nAskDepth;
     std::optional<std::string> answer;
     bool shownBefore = false;
@@ -119,12 +122,10 @@ std::optional<std::string> Terminal::Ask(const std::string& prompt, bool secret,
         ShowPrompt(prompt);
         shownBefore = true;
         const uint64_t shown = m_nShownPrompt;
-        SetEcho(!secret);
         m_loop.RunUntil([&] {
             return HasLine() || m_bEndOfFileMark || m_bEnded || stopped() ||
                    m_nShownPrompt != shown;
         });
-        SetEcho(echoBefore);
         if (HasLine() && m_nShownPrompt == shown) {
             // The user ended the line; where the terminal did not echo it, the line is ended here.
             if (!m_bInputTty || !m_bOutputTty || secret) {
