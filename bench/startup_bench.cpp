@@ -5,6 +5,7 @@
 //
 //   kov_startup_bench [runs]     (10 runs unless told)
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -61,6 +62,9 @@ Run StartOnce(const std::filesystem::path& folder) {
     pid_t child = fork();
     if (child == 0) {
         dup2(output[1], STDOUT_FILENO);
+        // The toolkit's remarks on the offscreen platform would drown the table.
+        int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDERR_FILENO);
         close(output[0]);
         close(output[1]);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

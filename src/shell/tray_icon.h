@@ -45,6 +45,8 @@ public:
     bool IsShown() const { return !m_hIcon.isNull(); }
     const QIcon& Icon() const { return m_hIcon; }
     const std::string& ToolTip() const { return m_szTip; }
+    // Where the desktop put the icon.
+    QRect Geometry() const { return m_tray.geometry(); }
 
 private:
     static std::string CutTip(const std::string& tip);

@@ -68,8 +68,10 @@ TEST_F(DesktopTest, TrayAndWindowIconFollowTheSession) {
     QString text;
     AnswerNextBox(QMessageBox::Ok, &text);
     RouterSends(DatagramBuilder(ERROR_IND).Byte(TAG_CODE, 6).Build());
-    QTRY_COMPARE(text, QString("Authentication expired!"));
-    QTRY_COMPARE(Window().TrayIcon().ToolTip(), std::string("KOV Login - Not authenticated -"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }));
+    EXPECT_EQ(text, "Authentication expired!");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Window().TrayIcon().ToolTip() == "KOV Login - Not authenticated -"; }));
     EXPECT_TRUE(SameIcon(Window().windowIcon(), LoadIcon(IDI_NOT_AUTHENTICATED)));
 }
 
@@ -79,9 +81,7 @@ TEST_F(DesktopTest, ThePopupOffersTheFirstMenuWithLoginAsItsDefault) {
     QString defaultText;
     std::vector<bool> enabled;
     bool showChecked = false;
-    QTimer::singleShot(0, [&] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(popup, nullptr);
+    OnNextPopup([&](QMenu* popup) {
         for (QAction* action : popup->actions()) {
             texts << (action->isSeparator() ? QString("-") : action->text());
             enabled.push_back(action->isEnabled());
@@ -162,7 +162,7 @@ TEST_F(DesktopTest, ExitWhileAuthenticatedAsksAndDisconnectsFirst) {
     EXPECT_FALSE(Window().IsClosed());
     RouterSends(router.ChallengeAnswer(DISCONNECT_CON, request.Attribute(TAG_CHALLENGE), sessionTag,
                                        TestRouter::Answer::Signed));
-    QTRY_VERIFY(Window().IsClosed());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window().IsClosed(); }));
     EXPECT_EQ(programEnds, 1);
 }
 
@@ -184,7 +184,7 @@ TEST_F(DesktopTest, ASecondStartHandsTheRunningClientTheLoginCommand) {
         loginShown = window->windowTitle() == "KOV Login";
         Click(Button(*window, "Cancel"));
     });
-    QTRY_VERIFY(loginShown);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loginShown; }));
 
     // Another profile is another client.
     TempFolder other;
@@ -231,7 +231,7 @@ TEST_F(DesktopTest, ANewPortFromTheConfigurationIsWatched) {
     EXPECT_TRUE(LogHas(Listening(newPort)));
 
     router.SendTo("127.0.0.1", newPort, Bytes{1, 2, 3});
-    QTRY_VERIFY(LogHas("Error: Can't decode received message"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return LogHas("Error: Can't decode received message"); }));
 }
 
 } // namespace

@@ -69,7 +69,7 @@ void DesktopTest::LogIn() {
 
     RouterSends(
         DatagramBuilder(AUTH_CON).Add(TAG_SESSION_TAG, sessionTag).Byte(TAG_CODE, 0).Build());
-    QTRY_COMPARE(Frame().m_socket.m_nState, AUTH_DONE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame().m_socket.m_nState == AUTH_DONE; }));
 }
 
 void AnswerNextLogin(const QString& user, const QString& passcode) {
@@ -98,4 +98,17 @@ void AnswerNextBox(QMessageBox::StandardButton button, QString* text, QString* c
 
 bool SameIcon(const QIcon& a, const QIcon& b) {
     return !a.isNull() && a.pixmap(16).toImage() == b.pixmap(16).toImage();
+}
+
+void OnNextPopup(std::function<void(QMenu*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(popup);
+        }
+    });
+    poll->start();
 }

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QMenu>
 #include <QUrl>
 
 #include <memory>
@@ -65,6 +66,8 @@ public slots:
     void Open(const QUrl& url) { urls.push_back(url); }
 };
 
+// Acts on the next popup menu that opens, from inside its own loop.
+void OnNextPopup(std::function<void(QMenu*)> act);
 // Types into the login window and presses OK, from inside its own loop.
 void AnswerNextLogin(const QString& user, const QString& passcode);
 // Answers the next message box with the button of `button`; keeps its text and caption.

@@ -139,7 +139,7 @@ TEST(WindowTimers, TickByIdUntilKilled) {
     std::vector<unsigned> ticks;
     QtWindowTimers timers([&](unsigned id) { ticks.push_back(id); });
     EXPECT_EQ(timers.SetTimer(3, 5), 3u);
-    QTRY_VERIFY(ticks.size() >= 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= 2; }));
     EXPECT_EQ(ticks[0], 3u);
     timers.KillTimer(3);
     EXPECT_FALSE(timers.IsRunning(3));

@@ -1,0 +1,90 @@
+// The desktop client on a desktop with a notification area (run_with_tray.sh gives it one):
+// the icon is added and changed in place, the window starts hidden, and real clicks on the icon
+// open the popup or run Login.
+#include "desktop_fixture.h"
+
+#include "shell/command_ids.h"
+
+#include <QMenu>
+#include <QProcess>
+
+namespace {
+
+// Clicks on the screen as the user's mouse does.
+void ClickOnScreen(QPoint at, const QStringList& clicks) {
+    QStringList args{"mousemove", QString::number(at.x()), QString::number(at.y())};
+    args << clicks;
+    ASSERT_EQ(QProcess::execute("xdotool", args), 0);
+}
+
+class TrayDesktopTest : public DesktopTest {
+protected:
+    void SetUp() override {
+        // trayer takes a moment to claim the notification area.
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+        Start();
+    }
+};
+
+TEST_F(TrayDesktopTest, StartsWithItsIconAndTheWindowHidden) {
+    EXPECT_TRUE(Window().TrayIcon().IsShown());
+    EXPECT_FALSE(Window().isVisible());
+    EXPECT_FALSE(Window().isMinimized());
+    QAction* show = Window().Actions().Action(ID_SHOW_MONITOR);
+    EXPECT_TRUE(show->isEnabled());
+    EXPECT_FALSE(show->isChecked());
+
+    // Twice Show Monitor Window: shown, then hidden as at start-up.
+    Window().OnCommand(ID_SHOW_MONITOR);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_TRUE(show->isChecked());
+    Window().OnCommand(ID_SHOW_MONITOR);
+    EXPECT_FALSE(Window().isVisible());
+    EXPECT_FALSE(Window().isMinimized());
+    EXPECT_FALSE(show->isChecked());
+}
+
+TEST_F(TrayDesktopTest, TheIconChangesInPlaceAndGoesOnlyOnce) {
+    CTrayIcon& tray = Window().TrayIcon();
+    EXPECT_TRUE(tray.ChangeIcon(IDI_AUTHENTICATED));
+    EXPECT_TRUE(tray.IsShown());
+    EXPECT_EQ(tray.ToolTip(), "KOV Login - Authenticated -");
+    EXPECT_TRUE(tray.ChangeIcon(0));
+    EXPECT_FALSE(tray.IsShown());
+    EXPECT_TRUE(tray.ChangeIcon(0));
+    EXPECT_TRUE(tray.ChangeIcon(IDI_NOT_AUTHENTICATED));
+    EXPECT_TRUE(tray.IsShown());
+}
+
+TEST_F(TrayDesktopTest, ARightClickOpensThePopupAndADoubleClickRunsLogin) {
+    // The icon sits at the corner of the screen until the tray has taken it in.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QRect geometry = Window().TrayIcon().Geometry();
+        return geometry.isValid() && geometry.topLeft() != QPoint(0, 0);
+    }));
+    const QPoint centre = Window().TrayIcon().Geometry().center();
+
+    QString defaultItem;
+    bool showEnabled = false;
+    OnNextPopup([&](QMenu* popup) {
+        defaultItem = popup->defaultAction()->text();
+        showEnabled = popup->actions()[2]->isEnabled();
+        popup->close();
+    });
+    ClickOnScreen(centre, {"click", "3"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !defaultItem.isEmpty(); }));
+    EXPECT_EQ(defaultItem, "&Login...");
+    EXPECT_TRUE(showEnabled);
+
+    QString title;
+    OnNextModal(nullptr, [&](QWidget* window) {
+        title = window->windowTitle();
+        Click(Button(*window, "Cancel"));
+    });
+    ClickOnScreen(centre, {"click", "--repeat", "2", "--delay", "80", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }));
+    EXPECT_EQ(title, "KOV Login");
+}
+
+} // namespace
