@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
+#include <vector>
 
 namespace {
 
@@ -50,12 +52,16 @@ int RecordNumberOf(std::string_view key) {
 
 // Records above the highest number that has any key are empty in every field. Counting "Len"
 // only up to there keeps a damaged "Len" (say two thousand million) from making the client
-// build and save that many empty records.
+// build and save that many empty records. A damaged key number (Title2000000000) would do the
+// same, so the count also stays within the number of keys the section holds: no writer stores
+// a list of more records than that.
 int StoredRecordCount(const ProfileDocument& file) {
+    const std::vector<std::string> keys = file.Keys(kSection);
     int highest = 0;
-    for (const std::string& key : file.Keys(kSection))
+    for (const std::string& key : keys)
         highest = std::max(highest, RecordNumberOf(key));
-    return std::min(file.GetInt(kSection, "Len", 0), highest);
+    const int keyCount = static_cast<int>(std::min<size_t>(keys.size(), INT_MAX));
+    return std::min({file.GetInt(kSection, "Len", 0), highest, keyCount});
 }
 
 bool FieldAgrees(const std::string& stored, const std::string& requested) {
@@ -186,9 +192,19 @@ bool CRouterList::TrustRouter(const CRouterInfo& request, CRouterInfo* matched) 
     // rebuilt the list meanwhile: a record that is gone is not written through.
     auto stored = std::ranges::find_if(
         m_records, [matched](CRouterInfo& record) { return &record == matched; });
-    if (stored != m_records.end())
+    // A router's name may hold a line break, which no profile line can: such a record, kept
+    // after its save failed, would make every later save of the list fail as well.
+    if (stored != m_records.end()) {
+        const CRouterInfo previous = *stored;
         *stored = request;
-    else
-        Append(request);
-    return Save();
+        if (Save())
+            return true;
+        *stored = previous;
+        return false;
+    }
+    Append(request);
+    if (Save())
+        return true;
+    m_records.pop_back();
+    return false;
 }

@@ -37,8 +37,9 @@ public:
     CRouterInfo* MatchRouter(const CRouterInfo& request, int* score, std::string* prompt);
 
     // Stores a router the user accepted: replaces `matched` (a record of this list) or, when
-    // it is nullptr or no longer in the list, appends the request; then saves the list and
-    // gives the result of Save.
+    // it is nullptr or no longer in the list, appends the request; then saves the list. When
+    // the save fails the list is put back as it was, so that it stays as the file has it, and
+    // the result is false.
     bool TrustRouter(const CRouterInfo& request, CRouterInfo* matched);
 
     // The records in list order.

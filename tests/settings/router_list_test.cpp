@@ -207,6 +207,16 @@ TEST_F(RouterListTest, ARouterNameWithLineBreaksIsNotWrittenIntoTheFile) {
     EXPECT_FALSE(m_list.TrustRouter(hostile, nullptr));
     EXPECT_EQ(ReadBytes(IniPath()), before);
     EXPECT_EQ(m_profile.GetString("KOV", "PrxPort", "none"), "none");
+
+    // Found by fuzz_router_list: the record stayed in the list, and no later save of the
+    // list could succeed. Neither an append nor an overwrite may keep it.
+    int score = 0;
+    CRouterInfo* matched = m_list.MatchRouter(Router("A", "S1", "10.0.0.1", kKey), &score, nullptr);
+    EXPECT_FALSE(m_list.TrustRouter(Router("A\r", "S1", "10.0.0.1", kKey), matched));
+    EXPECT_EQ(Records(m_list), Reloaded());
+    CRouterInfo fresh = Router("B", "S2", "10.0.0.2", kOtherKey);
+    ASSERT_TRUE(m_list.TrustRouter(fresh, nullptr));
+    EXPECT_EQ(Reloaded(), (std::vector<CRouterInfo>{Router("A", "S1", "10.0.0.1", kKey), fresh}));
 }
 
 TEST_F(RouterListTest, LoadsAWindowsWrittenTrustSectionWithTabsInTitles) {
@@ -290,6 +300,18 @@ TEST_F(RouterListTest, LenBoundsTheLoad) {
     m_list.Load();
     EXPECT_EQ(Records(m_list),
               (std::vector<CRouterInfo>{{"", "a", "", "", ""}, {}, {"", "c", "", "", ""}}));
+}
+
+// Found by fuzz_router_list: one key with a huge number made the load build that many records
+// and the next save blank that many titles, so that the client hung at start.
+TEST_F(RouterListTest, ADamagedRecordNumberLoadsNoMoreRecordsThanTheSectionHasKeys) {
+    WriteBytes(IniPath(), "[Trust]\nLen=2000000000\nTitle1=a\nName1=a\nTitle2000000000=x\n");
+    m_list.Load();
+    ASSERT_LE(m_list.Records().size(), 4u);
+    EXPECT_EQ(m_list.Records().front().m_strName, "a");
+
+    ASSERT_TRUE(m_list.Save());
+    EXPECT_EQ(Reloaded(), Records(m_list));
 }
 
 TEST_F(RouterListTest, RemoveFirstTakesTheOldestRecord) {

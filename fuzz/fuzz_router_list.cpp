@@ -1,0 +1,122 @@
+// The settings and the trusted router list loaded from any profile text, a requesting router
+// matched against the list and trusted, a user name remembered, and the file read back. The
+// input is the request's name, serial number, address and key, a user name, then the file's
+// bytes. Besides the sanitizers' faults it stops when a save reports success but the file reads
+// back otherwise, or when a save that failed changed the file or left the list unlike the file.
+#include "settings/login_settings.h"
+#include "settings/profile_file.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Require(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+// In memory where the machine has it: every save syncs the file to the disk.
+fs::path ScratchProfile() {
+    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const fs::path folder = base / ("kov-fuzz-router-list-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    return folder / "KELDO.INI";
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The title's first TAB is stored as a comma, and the first comma is read as a TAB.
+std::string StoredTitle(std::string title) {
+    if (size_t tab = title.find('\t'); tab != std::string::npos)
+        title[tab] = ',';
+    if (size_t comma = title.find(','); comma != std::string::npos)
+        title[comma] = '\t';
+    return title;
+}
+
+bool SameRecords(const CRouterList& saved, const CRouterList& loaded) {
+    if (saved.Records().size() != loaded.Records().size())
+        return false;
+    auto other = loaded.Records().begin();
+    for (const CRouterInfo& record : saved.Records()) {
+        CRouterInfo expected = record;
+        expected.m_strTitle = StoredTitle(record.m_strTitle);
+        if (!(expected == *other++))
+            return false;
+    }
+    return true;
+}
+
+bool SameSettings(const LoginSettings& a, const LoginSettings& b) {
+    return a.m_strUserNames == b.m_strUserNames && a.m_strCentralSite == b.m_strCentralSite &&
+           a.m_nListenPort == b.m_nListenPort && a.m_bRejectNewClients == b.m_bRejectNewClients;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const fs::path path = ScratchProfile();
+    FuzzedDataProvider input(data, size);
+    CRouterInfo request;
+    request.m_strName = input.ConsumeRandomLengthString(64);
+    request.m_strTitle = request.m_strName;
+    request.m_strSerial = input.ConsumeRandomLengthString(12);
+    request.m_strAddress = input.ConsumeRandomLengthString(16);
+    request.m_strPublicKey = input.ConsumeRandomLengthString(128);
+    const std::string userName = input.ConsumeRandomLengthString(64);
+    const std::string text = input.ConsumeRemainingBytesAsString();
+    WriteText(path, text);
+
+    ProfileFile profile(path);
+    LoginSettings settings(profile);
+    settings.LoadSettings();
+
+    int score = -1;
+    std::string prompt;
+    CRouterInfo* matched = settings.m_routerList.MatchRouter(request, &score, &prompt);
+    Require(score >= 0 && score <= 15);
+    Require((matched == nullptr) == (score == 0));
+    Require(prompt.empty() == (score == 15));
+
+    const std::list<CRouterInfo> loaded = settings.m_routerList.Records();
+    const bool trusted = settings.m_routerList.TrustRouter(request, matched);
+    // What the next start of the client would load.
+    LoginSettings reloaded(profile);
+    reloaded.LoadSettings();
+    if (trusted)
+        Require(SameRecords(settings.m_routerList, reloaded.m_routerList));
+    else
+        Require(ReadText(path) == text && settings.m_routerList.Records() == loaded);
+    Require(SameSettings(settings, reloaded));
+
+    const std::string beforeName = ReadText(path);
+    const bool remembered = settings.RememberUserName(userName);
+    LoginSettings again(profile);
+    again.LoadSettings();
+    if (remembered)
+        Require(SameSettings(settings, again));
+    else
+        Require(ReadText(path) == beforeName);
+    Require(reloaded.m_routerList.Records() == again.m_routerList.Records());
+    return 0;
+}
