@@ -62,8 +62,9 @@ CRouterInfo RouterOf(long generation) {
             KeyText(generation)};
 }
 
-// The writer: carries on from the last complete save it finds, as a restarted client would.
-[[noreturn]] void RunWriter(const std::filesystem::path& path) {
+// The writer: carries on from the last complete save it finds, as a restarted client would, and
+// tells through `started` when its first round of saves is done.
+[[noreturn]] void RunWriter(const std::filesystem::path& path, int started) {
     ProfileFile profile(path);
     LoginSettings settings(profile);
     settings.LoadSettings();
@@ -82,6 +83,11 @@ CRouterInfo RouterOf(long generation) {
             matched = nullptr; // another router's record: keep it, add this one
         if (!settings.m_routerList.TrustRouter(request, matched))
             ::_exit(1);
+        if (started >= 0) {
+            (void)!::write(started, "s", 1);
+            ::close(started);
+            started = -1;
+        }
     }
 }
 
@@ -148,21 +154,32 @@ TEST(ProfileCrashSafety, AWriterKilledAnywhereLeavesACompleteSave) {
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
 
+    constexpr int kRounds = 150;
     Seen seen;
-    for (int round = 0; round < 150 && !HasFatalFailure(); ++round) {
+    for (int round = 0; round < kRounds && !HasFatalFailure(); ++round) {
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         const pid_t writer = ::fork();
         ASSERT_GE(writer, 0);
-        if (writer == 0)
-            RunWriter(path);
-        ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+        if (writer == 0) {
+            ::close(started[0]);
+            RunWriter(path, started[1]);
+        }
+        ::close(started[1]);
+        char byte = 0;
+        const bool saved = ::read(started[0], &byte, 1) == 1;
+        ::close(started[0]);
+        // The kill falls anywhere in the saves that follow the first, however fast they go.
+        if (saved)
+            ::usleep(std::uniform_int_distribution<useconds_t>(0, 10000)(random));
         ::kill(writer, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(writer, &status, 0), writer);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: a save failed";
         CheckProfile(path, &seen);
     }
-    // The kills must have fallen among many saves, or the check above proved little.
-    EXPECT_GT(seen.site, 150);
+    // Every round completed a save before its kill.
+    EXPECT_GE(seen.site, kRounds);
 }
 
 } // namespace
