@@ -51,7 +51,8 @@ ConsoleConfig::ConsoleConfig(Terminal& terminal, ConsoleMessageBox& messageBox,
 int ConsoleConfig::Run() {
     CConfigDlg dialog(m_settings, m_reopenListenPort);
     dialog.OnInitDialog();
-    Fields fields{dialog.m_strSiteAddress, dialog.PortText(), dialog.RejectSelectedAtStart()};
+    Fields fields{dialog.m_strSiteAddress, dialog.PortText(), dialog.RejectSelectedAtStart(),
+                  dialog.NotificationsCheckedAtStart()};
     ShowDialog(dialog, fields);
 
     for (;;) {
@@ -66,7 +67,8 @@ int ConsoleConfig::Run() {
             continue;
         }
         if (verb == "ok") {
-            DialogOutcome outcome = dialog.OnOK(fields.site, fields.port, fields.reject);
+            DialogOutcome outcome =
+                dialog.OnOK(fields.site, fields.port, fields.reject, fields.notifications);
             ShowMessages(outcome);
             if (outcome.Ends()) {
                 m_terminal.Print("(Configuration stored.)");
@@ -78,9 +80,9 @@ int ConsoleConfig::Run() {
             fields.site = Rest(*line);
         } else if (verb == "port") {
             fields.port = Rest(*line);
-        } else if (verb == "reject" && words.size() == 1 &&
+        } else if ((verb == "reject" || verb == "notify") && words.size() == 1 &&
                    (words[0] == "on" || words[0] == "off")) {
-            fields.reject = words[0] == "on";
+            (verb == "reject" ? fields.reject : fields.notifications) = words[0] == "on";
         } else if (verb == "list") {
             ShowDialog(dialog, fields);
         } else if (verb == "add") {
@@ -108,7 +110,10 @@ void ConsoleConfig::ShowDialog(const CConfigDlg& dialog, const Fields& fields) c
         fields.site + "\nListen Port (5656): " + fields.port + "\nTrusted Routers: " +
         (fields.reject ? "Reject requests from all other routers"
                        : "Report new routers  (Inform me about new KELDOs)") +
-        "\nCommands: site, port, reject on|off, list, add, edit, delete, ok, cancel, help");
+        "\nShow desktop notifications of the login state: " +
+        (fields.notifications ? "on" : "off") +
+        "\nCommands: site, port, reject on|off, notify on|off, list, add, edit, delete, ok, "
+        "cancel, help");
     ShowRouters(dialog);
 }
 

@@ -28,6 +28,7 @@ private:
         std::string site;
         std::string port;
         bool reject = false;
+        bool notifications = true;
     };
 
     void ShowDialog(const CConfigDlg& dialog, const Fields& fields) const;

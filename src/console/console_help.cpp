@@ -42,6 +42,8 @@ std::string DialogHelp(unsigned helpContext) {
                "  port NUMBER         the UDP port to listen on (1 to 65535)\n"
                "  reject on|off       on: reject requests from all other routers;\n"
                "                      off: report new routers\n"
+               "  notify on|off       desktop notifications of the login state (the desktop\n"
+               "                      client shows them; here the terminal bell rings)\n"
                "  list                the trusted routers\n"
                "  add                 add a router\n"
                "  edit N [N...]       change the routers of these rows\n"

@@ -48,6 +48,7 @@ void CConfigDlg::OnInitDialog() {
     m_strSiteAddress = m_settings.m_strCentralSite;
     m_nPort = static_cast<unsigned>(m_settings.m_nListenPort);
     m_bRejectAtStart = m_settings.m_bRejectNewClients;
+    m_bNotificationsAtStart = m_settings.m_bNotifications;
     m_bRowButtonsEnabled = false;
     m_rows.clear();
     for (const CRouterInfo& router : m_settings.m_routerList.Records()) {
@@ -152,7 +153,7 @@ bool CConfigDlg::CheckRouterFields(const CRouterDlg& dlg, IConfigDlgHost& host) 
 }
 
 DialogOutcome CConfigDlg::OnOK(const std::string& siteAddress, const std::string& portText,
-                               bool rejectSelected) {
+                               bool rejectSelected, bool notificationsChecked) {
     DialogOutcome outcome;
     std::optional<unsigned> port = ParsePort(portText);
     if (!port) {
@@ -164,6 +165,7 @@ DialogOutcome CConfigDlg::OnOK(const std::string& siteAddress, const std::string
     m_strSiteAddress = siteAddress;
     m_nPort = *port;
     m_settings.m_bRejectNewClients = rejectSelected;
+    m_settings.m_bNotifications = notificationsChecked;
     RebuildRouterList();
     m_settings.m_strCentralSite = m_strSiteAddress;
     if (static_cast<int>(m_nPort) != m_settings.m_nListenPort && m_reopenListenPort) {

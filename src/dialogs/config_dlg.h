@@ -1,6 +1,6 @@
-// The configuration dialog: central site address, listen port, the reject choice and the
-// trusted router list. It works on a copy: its rows are the only copy of the list while it is
-// open, and only OK writes settings, list and port back.
+// The configuration dialog: central site address, listen port, the notices of the login state,
+// the reject choice and the trusted router list. It works on a copy: its rows are the only copy of
+// the list while it is open, and only OK writes settings, list and port back.
 #pragma once
 
 #include "dialogs/dialog_outcome.h"
@@ -59,13 +59,15 @@ public:
     // After a router dialog returned IDOK: false (after the message) when all fields are empty.
     bool CheckRouterFields(const CRouterDlg& dlg, IConfigDlgHost& host);
 
-    // OK with the texts of the two edits and the state of the reject radio button.
+    // OK with the texts of the two edits and the states of the reject radio button and of the
+    // notifications check box.
     DialogOutcome OnOK(const std::string& siteAddress, const std::string& portText,
-                       bool rejectSelected);
+                       bool rejectSelected, bool notificationsChecked);
 
     const std::vector<RouterRow>& Rows() const { return m_rows; }
     std::string PortText() const;
     bool RejectSelectedAtStart() const { return m_bRejectAtStart; }
+    bool NotificationsCheckedAtStart() const { return m_bNotificationsAtStart; }
     // Delete and Properties are enabled and disabled together.
     bool RowButtonsEnabled() const { return m_bRowButtonsEnabled; }
 
@@ -80,5 +82,6 @@ private:
     ReopenListenPort m_reopenListenPort;
     std::vector<RouterRow> m_rows;
     bool m_bRejectAtStart = false;
+    bool m_bNotificationsAtStart = true;
     bool m_bRowButtonsEnabled = false;
 };

@@ -6,6 +6,7 @@
 #include "dialogs/router_dlg_widget.h"
 #include "platform/string_table.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +45,9 @@ ConfigDlgWidget::ConfigDlgWidget(CConfigDlg& model, HelpCallback help, QWidget* 
     m_port->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_port));
     DialogLayout::Name(portLabel, m_port);
+    m_notifications = l.Place(
+        new QCheckBox(QStringLiteral("Show desktop &notifications of the login state"), this), 7,
+        47, 170, 10);
 
     QGroupBox* trusted = l.Group(QStringLiteral("&Trusted Routers"), 7, 67, 233, 133);
     m_reject = l.Place(
@@ -84,6 +88,7 @@ ConfigDlgWidget::ConfigDlgWidget(CConfigDlg& model, HelpCallback help, QWidget* 
     m_siteAddress->setText(ToQString(m_model.m_strSiteAddress));
     m_port->setText(ToQString(m_model.PortText()));
     (m_model.RejectSelectedAtStart() ? m_reject : m_report)->setChecked(true);
+    m_notifications->setChecked(m_model.NotificationsCheckedAtStart());
     Refill();
 
     connect(m_routerList, &QTreeWidget::itemSelectionChanged, this, &ConfigDlgWidget::SyncFromList);
@@ -174,6 +179,6 @@ void ConfigDlgWidget::Focus(int controlId) {
 
 void ConfigDlgWidget::OnOk() {
     DialogOutcome outcome = m_model.OnOK(ToBytes(m_siteAddress->text()), ToBytes(m_port->text()),
-                                         m_reject->isChecked());
+                                         m_reject->isChecked(), m_notifications->isChecked());
     ApplyOutcome(*this, outcome, {{CConfigDlg::IDC_PORT, m_port}});
 }

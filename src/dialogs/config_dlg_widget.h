@@ -8,6 +8,7 @@
 #include <QIcon>
 
 class LoginSettings;
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -46,6 +47,7 @@ private:
     QIcon m_routerIcon;
     QLineEdit* m_siteAddress;
     QLineEdit* m_port;
+    QCheckBox* m_notifications;
     QRadioButton* m_reject;
     QRadioButton* m_report;
     QTreeWidget* m_routerList;

@@ -23,6 +23,9 @@ void LoginSettings::LoadSettings() {
     std::string reject = file.GetString(kSection, "RejectNewClients", "");
     if (!reject.empty())
         m_bRejectNewClients = EqualsIgnoringCase(reject, "ON");
+    std::string notifications = file.GetString(kSection, "Notifications", "");
+    if (!notifications.empty())
+        m_bNotifications = !EqualsIgnoringCase(notifications, "OFF");
     m_strCentralSite = file.GetString(kSection, "CentralSite", "");
     m_nListenPort = file.GetInt(kSection, "PrxPort", DEFAULT_LISTEN_PORT);
     m_routerList.Load();
@@ -32,7 +35,8 @@ bool LoginSettings::SaveSettings() {
     return m_profile.Update([this](ProfileDocument& file) {
         return file.SetString(kSection, "CentralSite", m_strCentralSite) &&
                file.SetInt(kSection, "PrxPort", m_nListenPort) &&
-               file.SetString(kSection, "RejectNewClients", m_bRejectNewClients ? "ON" : "OFF");
+               file.SetString(kSection, "RejectNewClients", m_bRejectNewClients ? "ON" : "OFF") &&
+               file.SetString(kSection, "Notifications", m_bNotifications ? "ON" : "OFF");
     });
 }
 

@@ -17,8 +17,9 @@ public:
 
     // Reads section "KOV" and then the trusted router list. Nothing is validated.
     void LoadSettings();
-    // Writes "CentralSite", "PrxPort" and "RejectNewClients", in this order, as one change of
-    // the file. False when the file could not be written; the members keep the new values.
+    // Writes "CentralSite", "PrxPort", "RejectNewClients" and "Notifications", in this order, as
+    // one change of the file. False when the file could not be written; the members keep the
+    // new values.
     bool SaveSettings();
     // Moves the name to the top of the history and writes "User1" .. "User5" as one change of
     // the file. False when the file could not be written; the history is updated all the same.
@@ -30,6 +31,9 @@ public:
     std::string m_strCentralSite;
     int m_nListenPort = DEFAULT_LISTEN_PORT;
     bool m_bRejectNewClients = false;
+    // Desktop notices of the login state. Only "OFF" turns them off: a damaged value must not
+    // silence what the user relies on.
+    bool m_bNotifications = true;
     CRouterList m_routerList;
 
 private:

@@ -112,9 +112,11 @@ TEST_F(ConfigDlgTest, OpensWithACopyOfTheSettingsAndTheList) {
 TEST_F(ConfigDlgTest, EmptyListOpensEmpty) {
     settings.m_routerList.RemoveAll();
     settings.m_bRejectNewClients = false;
+    settings.m_bNotifications = false;
     dlg.OnInitDialog();
     EXPECT_TRUE(dlg.Rows().empty());
     EXPECT_FALSE(dlg.RejectSelectedAtStart());
+    EXPECT_FALSE(dlg.NotificationsCheckedAtStart());
     EXPECT_FALSE(dlg.RowButtonsEnabled());
 }
 
@@ -242,7 +244,8 @@ TEST_F(ConfigDlgTest, OkRebuildsAndSavesTheListAndTheSettings) {
     host.answers = {Enter("", "10.2.2.2", "", "")};
     dlg.OnAdd(host);
 
-    DialogOutcome outcome = dlg.OnOK("10.0.0.9", "6000", false);
+    EXPECT_TRUE(dlg.NotificationsCheckedAtStart());
+    DialogOutcome outcome = dlg.OnOK("10.0.0.9", "6000", false, false);
     EXPECT_EQ(outcome.endResult, IDOK);
     EXPECT_EQ(reopened, std::vector<int>{6000});
 
@@ -250,6 +253,8 @@ TEST_F(ConfigDlgTest, OkRebuildsAndSavesTheListAndTheSettings) {
     EXPECT_EQ(stored.m_strCentralSite, "10.0.0.9");
     EXPECT_EQ(stored.m_nListenPort, 6000);
     EXPECT_FALSE(stored.m_bRejectNewClients);
+    EXPECT_FALSE(stored.m_bNotifications);
+    EXPECT_FALSE(settings.m_bNotifications);
     ASSERT_EQ(stored.m_routerList.Records().size(), 3u);
     const CRouterInfo& r3 = *std::next(stored.m_routerList.Records().begin());
     EXPECT_EQ(r3.m_strTitle + "|" + r3.m_strName + "|" + r3.m_strAddress + "|" + r3.m_strSerial +
@@ -262,7 +267,7 @@ TEST_F(ConfigDlgTest, OkRebuildsAndSavesTheListAndTheSettings) {
 
 TEST_F(ConfigDlgTest, OkWithTheSamePortLeavesTheSocketAndStillWritesEverything) {
     std::filesystem::remove(temp.profile.Path());
-    EXPECT_EQ(dlg.OnOK("10.0.0.1", "5656", true).endResult, IDOK);
+    EXPECT_EQ(dlg.OnOK("10.0.0.1", "5656", true, true).endResult, IDOK);
     EXPECT_TRUE(reopened.empty());
     LoginSettings stored = temp.Reloaded();
     EXPECT_EQ(stored.m_strCentralSite, "10.0.0.1");
@@ -275,7 +280,7 @@ TEST_F(ConfigDlgTest, PortOutsideTheRangeIsRefusedAndNothingIsStored) {
     const std::string before = FileText(temp.profile.Path());
     for (const char* port : {"0", "65536", "", "abc", "12a", "-1", "99999999999"}) {
         SCOPED_TRACE(port);
-        DialogOutcome outcome = dlg.OnOK("10.0.0.9", port, false);
+        DialogOutcome outcome = dlg.OnOK("10.0.0.9", port, false, false);
         EXPECT_FALSE(outcome.Ends());
         ASSERT_EQ(outcome.messages.size(), 1u);
         EXPECT_EQ(outcome.messages[0].text, "Enter an integer between 1 and 65535.");
@@ -284,8 +289,9 @@ TEST_F(ConfigDlgTest, PortOutsideTheRangeIsRefusedAndNothingIsStored) {
     EXPECT_EQ(FileText(temp.profile.Path()), before);
     EXPECT_EQ(settings.m_strCentralSite, "10.0.0.1");
     EXPECT_TRUE(settings.m_bRejectNewClients);
+    EXPECT_TRUE(settings.m_bNotifications);
     EXPECT_TRUE(reopened.empty());
-    EXPECT_EQ(dlg.OnOK("10.0.0.9", "65535", false).endResult, IDOK);
+    EXPECT_EQ(dlg.OnOK("10.0.0.9", "65535", false, true).endResult, IDOK);
     EXPECT_EQ(reopened, std::vector<int>{65535});
 }
 

@@ -133,6 +133,10 @@ TEST_F(ConfigDlgWidgetTest, OkRefusesABadPortThenStoresEverything) {
         QTest::keyClicks(port, "6x000"); // the edit takes digits only
         EXPECT_EQ(port->text(), "6000");
         Click(Button(*dlg, "&Reject requests from all other routers"));
+        QAbstractButton* notifications =
+            Button(*dlg, "Show desktop &notifications of the login state");
+        EXPECT_TRUE(notifications->isChecked());
+        Click(notifications);
         ClickRow(0);
         Click(deleteButton);
         Click(Button(*dlg, "OK"));
@@ -143,6 +147,7 @@ TEST_F(ConfigDlgWidgetTest, OkRefusesABadPortThenStoresEverything) {
     LoginSettings stored = temp.Reloaded();
     EXPECT_EQ(stored.m_nListenPort, 6000);
     EXPECT_TRUE(stored.m_bRejectNewClients);
+    EXPECT_FALSE(stored.m_bNotifications);
     ASSERT_EQ(stored.m_routerList.Records().size(), 2u);
     EXPECT_EQ(stored.m_routerList.Records().front().m_strName, "R2");
 }

@@ -23,7 +23,7 @@ TEST_F(ConfigurationTest, NewPortAndRejectChoiceMeetTheNextRequest) {
                               "Listen Port (5656): " +
                               std::to_string(m_nPort) +
                               "\nTrusted Routers: Report new routers  (Inform me about new "
-                              "KELDOs)"));
+                              "KELDOs)\nShow desktop notifications of the login state: on"));
     ASSERT_TRUE(m_client->Saw("(no trusted routers)"));
 
     // A router with no field filled is refused.
@@ -62,6 +62,7 @@ TEST_F(ConfigurationTest, NewPortAndRejectChoiceMeetTheNextRequest) {
     m_nPort = FreePort();
     m_client->Send("port " + std::to_string(m_nPort));
     m_client->Send("reject on");
+    m_client->Send("notify off");
     m_client->Send("ok");
     ASSERT_TRUE(m_client->Saw("Listening for Login requests on port " + std::to_string(m_nPort)));
     ASSERT_TRUE(m_client->Saw("(Configuration stored.)"));
@@ -69,6 +70,7 @@ TEST_F(ConfigurationTest, NewPortAndRejectChoiceMeetTheNextRequest) {
     const std::string profile = ReadFile(m_dir.Path("KELDO.INI"));
     EXPECT_NE(profile.find("PrxPort=" + std::to_string(m_nPort)), std::string::npos) << profile;
     EXPECT_NE(profile.find("RejectNewClients=ON"), std::string::npos) << profile;
+    EXPECT_NE(profile.find("Notifications=OFF"), std::string::npos) << profile;
     EXPECT_NE(profile.find("R2"), std::string::npos) << profile;
     EXPECT_EQ(profile.find("10.9.9.9"), std::string::npos) << profile;
 

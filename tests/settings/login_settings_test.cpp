@@ -32,10 +32,12 @@ TEST_F(LoginSettingsTest, WithoutAFileEverythingHasItsDefaultAndTheFirstSaveCrea
     EXPECT_EQ(settings.m_strCentralSite, "");
     EXPECT_EQ(settings.m_nListenPort, 5656);
     EXPECT_FALSE(settings.m_bRejectNewClients);
+    EXPECT_TRUE(settings.m_bNotifications);
     EXPECT_TRUE(settings.m_routerList.Records().empty());
 
     ASSERT_TRUE(settings.SaveSettings());
-    EXPECT_EQ(ReadBytes(IniPath()), "[KOV]\nCentralSite=\nPrxPort=5656\nRejectNewClients=OFF\n");
+    EXPECT_EQ(ReadBytes(IniPath()),
+              "[KOV]\nCentralSite=\nPrxPort=5656\nRejectNewClients=OFF\nNotifications=ON\n");
 }
 
 TEST_F(LoginSettingsTest, SavedSettingsComeBackOnTheNextStart) {
@@ -43,14 +45,32 @@ TEST_F(LoginSettingsTest, SavedSettingsComeBackOnTheNextStart) {
     settings.m_strCentralSite = "192.168.7.1";
     settings.m_nListenPort = 7000;
     settings.m_bRejectNewClients = true;
+    settings.m_bNotifications = false;
     ASSERT_TRUE(settings.SaveSettings());
-    EXPECT_EQ(ReadBytes(IniPath()),
-              "[KOV]\nCentralSite=192.168.7.1\nPrxPort=7000\nRejectNewClients=ON\n");
+    EXPECT_EQ(ReadBytes(IniPath()), "[KOV]\nCentralSite=192.168.7.1\nPrxPort=7000\n"
+                                    "RejectNewClients=ON\nNotifications=OFF\n");
 
     LoginSettings loaded = Reloaded();
     EXPECT_EQ(loaded.m_strCentralSite, "192.168.7.1");
     EXPECT_EQ(loaded.m_nListenPort, 7000);
     EXPECT_TRUE(loaded.m_bRejectNewClients);
+    EXPECT_FALSE(loaded.m_bNotifications);
+}
+
+TEST_F(LoginSettingsTest, NotificationsGoOffOnlyForOff) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},
+        {"Notifications=\n", true},
+        {"Notifications=OFF\n", false},
+        {"notifications = off \n", false},
+        {"Notifications=ON\n", true},
+        {"Notifications=no\n", true},
+    };
+    for (const auto& [lines, on] : cases) {
+        std::filesystem::create_directories(IniPath().parent_path());
+        WriteBytes(IniPath(), std::string("[KOV]\n") + lines);
+        EXPECT_EQ(Reloaded().m_bNotifications, on) << lines;
+    }
 }
 
 TEST_F(LoginSettingsTest, StoredValuesLoadUnvalidated) {
