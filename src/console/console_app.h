@@ -6,6 +6,7 @@
 #include "console/console_dialogs.h"
 #include "console/console_log.h"
 #include "console/console_message_box.h"
+#include "console/console_notifier.h"
 #include "console/console_timers.h"
 #include "console/console_window.h"
 #include "console/event_loop.h"
@@ -43,8 +44,9 @@ private:
     UdpEndpoint m_endpoint;
     ConsoleConfig m_config;
     ConsoleDialogs m_dialogs;
+    ConsoleNotifier m_notifier{m_terminal, m_settings};
     PlatformServices m_services{m_endpoint, m_timers, m_messageBox, m_dialogs,
-                                m_window,   m_window, m_log};
+                                m_window,   m_window, m_log,        m_notifier};
     CMainFrame m_frame{m_services, m_settings};
     // The monitor document's title; a save puts the file's path after it.
     std::string m_strDocumentTitle;

@@ -2,6 +2,7 @@
 // and the terminal front end each own one of every service and pass references here.
 #pragma once
 
+#include "platform/login_notifier.h"
 #include "platform/main_window.h"
 #include "platform/message_box.h"
 #include "platform/monitor_log.h"
@@ -18,4 +19,5 @@ struct PlatformServices {
     ITrayIcon& trayIcon;
     IMainWindow& mainWindow;
     IMonitorLog& log;
+    ILoginNotifier& notifier;
 };

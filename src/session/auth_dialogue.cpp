@@ -38,6 +38,7 @@ void CSessionSocket::OnAuthAnswer() {
     }
     std::memcpy(m_abSessionTag, m_msg.m_abSessionTag, sizeof m_abSessionTag);
 
+    const int stateBefore = m_nState;
     const int code = m_msg.m_nCode;
     std::string error;
     switch (code) {
@@ -46,6 +47,7 @@ void CSessionSocket::OnAuthAnswer() {
         m_bAuthenticated = true;
         m_msg.m_nType = MSG_NONE;
         ShowLoginState(true);
+        NotifyAuthenticated();
         text = "\n- User authentification passed -";
         break;
     case 1:
@@ -82,6 +84,7 @@ void CSessionSocket::OnAuthAnswer() {
         ClearMessage();
         m_msg.m_nType = MSG_NONE;
         LogEvent("- Goto idle state -", "Auth mode: Unexpected answer received");
+        NotifyLoginFailed(stateBefore);
         return;
     }
     LogEvent(text, error);
@@ -92,6 +95,7 @@ void CSessionSocket::OnAuthAnswer() {
 }
 
 void CSessionSocket::OnNewPinConfirmation() {
+    const int stateBefore = m_nState;
     std::memcpy(m_abSessionTag, m_msg.m_abSessionTag, sizeof m_abSessionTag);
     switch (m_msg.m_nCode) {
     case 0:
@@ -112,6 +116,7 @@ void CSessionSocket::OnNewPinConfirmation() {
         m_nState = AUTH_IDLE;
         m_bHaveCredentials = false;
         LogEvent("- Goto idle state -", "Auth mode: Unexpected answer received");
+        NotifyLoginFailed(stateBefore);
         return;
     }
     DriveDialogue(DRIVE_PROTOCOL);

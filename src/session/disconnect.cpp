@@ -31,6 +31,7 @@ void CSessionSocket::OnDisconnectConfirmation() {
     if (std::memcmp(m_msg.m_abChallenge, m_abChallenge, sizeof m_abChallenge) != 0) {
         EndSessionSilently("", "Disconnect Authentication failed");
     } else {
+        const bool wasAuthenticated = m_bAuthenticated;
         m_nState = m_nSavedState;
         m_nSavedState = AUTH_IDLE;
         m_bHaveCredentials = false;
@@ -38,6 +39,7 @@ void CSessionSocket::OnDisconnectConfirmation() {
         LogEvent("- Disconnect Confirmation -", "");
         ForgetSessionKey();
         ShowLoginState(false);
+        NotifySessionEnded(wasAuthenticated);
     }
     if (m_bQuitting) {
         m_platform.mainWindow.PostClose();
@@ -53,8 +55,10 @@ void CSessionSocket::OnErrorIndication() {
     std::string boxText;
     std::string errorLine;
     std::string eventLine = "- Goto idle state -";
+    LoginEvent event = LOGIN_CENTRAL_SITE_ERROR;
     switch (m_msg.m_nCode) {
     case 6:
+        event = LOGIN_EXPIRED;
         boxText = "Authentication expired!";
         errorLine = "- Error Indication received -";
         eventLine = "Authentication expired!";
@@ -63,6 +67,7 @@ void CSessionSocket::OnErrorIndication() {
         ShowLoginState(false);
         break;
     case 7:
+        event = LOGIN_TIMED_OUT;
         boxText = "Authentication procedure timed out";
         errorLine = boxText;
         break;
@@ -71,7 +76,7 @@ void CSessionSocket::OnErrorIndication() {
         errorLine = boxText;
         break;
     }
-    SessionMessageBox(boxText, "Central site time out", MB_ICONHAND);
+    LoginStateBox(event, boxText, "Central site time out");
     LogEvent(eventLine, errorLine);
     if (m_bQuitting) {
         m_platform.mainWindow.PostClose();

@@ -53,12 +53,14 @@ void CSessionSocket::OnLoginRequest() {
     }
     if (m_nState == AUTH_DISCONNECT_WAIT) {
         text += "\n- Treated as Disconnect Confirmation -\n";
+        const bool wasAuthenticated = m_bAuthenticated;
         m_nState = AUTH_IDLE;
         m_bHaveCredentials = false;
         m_bAuthenticated = false;
         LogEvent(text, warning);
         ForgetSessionKey();
         ShowLoginState(false);
+        NotifySessionEnded(wasAuthenticated);
         return;
     }
     AcceptLoginRequest(text, warning);

@@ -72,11 +72,9 @@ void CMainFrame::OnTimer(unsigned nIDEvent) {
 }
 
 void CMainFrame::ReportRouterSilent() {
-    const std::string& name =
-        m_socket.m_strPeerName.empty() ? m_socket.m_strPeerAddress : m_socket.m_strPeerName;
-    const std::string text = FormatString(171, name);
+    const std::string text = FormatString(171, m_socket.PeerTitle());
     m_platform.log.AddText("Error: Time out : " + text, STYLE_RED);
-    m_socket.SessionMessageBox(text, LoadString(174), MB_ICONHAND);
+    m_socket.LoginStateBox(LOGIN_ROUTER_SILENT, text, LoadString(174));
     m_socket.m_bHaveCredentials = false;
     m_socket.m_bAuthenticated = false;
     m_socket.ShowLoginState(false);

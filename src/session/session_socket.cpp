@@ -160,7 +160,9 @@ int CSessionSocket::SessionMessageBox(const std::string& text, const std::string
         return 0;
     }
     m_nState = AUTH_MSGBOX;
+    m_strSessionBoxText = text;
     int result = m_platform.messageBox.MessageBox(text, caption, type | MB_SYSTEMMODAL);
+    m_strSessionBoxText.clear();
     m_nState = AUTH_IDLE;
     return result;
 }
@@ -181,9 +183,11 @@ void CSessionSocket::ReportSocketError(const std::string& strWhere, int nCode) {
 }
 
 void CSessionSocket::EndSessionSilently(const std::string& strText, const std::string& strError) {
+    const int stateBefore = m_nState;
     m_nState = AUTH_IDLE;
     m_bHaveCredentials = false;
     LogEvent(strText + ": Error - Goto idle state -", strError);
+    NotifyLoginFailed(stateBefore);
 }
 
 void CSessionSocket::NewChallenge() {

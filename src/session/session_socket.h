@@ -71,6 +71,12 @@ public:
     void Disconnect(int nReason);
     // The tray icon and the main window's big icon for the login state.
     void ShowLoginState(bool bAuthenticated);
+    // A session box (stop icon) that tells of a change of the login state. While another box of
+    // the session is up this one can't come: the change is then told by a notice instead,
+    // unless the box up says the same.
+    int LoginStateBox(LoginEvent event, const std::string& text, const std::string& caption);
+    // The router as the user knows it: its name, else its address.
+    std::string PeerTitle() const;
 
     int m_nState = AUTH_IDLE;
     int m_nSavedState = AUTH_IDLE;
@@ -123,7 +129,15 @@ private:
     void EndSessionSilently(const std::string& strText, const std::string& strError);
     void NewChallenge();
     void ForgetSessionKey();
+    void NotifyLoginEvent(LoginEvent event, const std::string& title, const std::string& text);
+    void NotifyAuthenticated();
+    // A login the client had answered ended unaccepted without a box; the user hears of it.
+    void NotifyLoginFailed(int nStateBefore);
+    // An authenticated session ended on a disconnect; not worth a notice when the program ends.
+    void NotifySessionEnded(bool bWasAuthenticated);
 
+    // The text of the session box that is up, so that an event it already tells isn't repeated.
+    std::string m_strSessionBoxText;
     CMainFrame& m_frame;
     PlatformServices& m_platform;
     LoginSettings& m_settings;

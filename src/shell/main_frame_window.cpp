@@ -19,7 +19,7 @@ MainFrameWindow::MainFrameWindow(LoginSettings& settings, ICommandTarget& app, H
       m_actions(*this, [this](unsigned id) { PostCommand(id); }),
       m_timers([this](unsigned id) { m_frame.OnTimer(id); }), m_messageBox(this),
       m_dialogs(ConfigSetup(), m_help), m_platform{m_endpoint, m_timers, m_messageBox, m_dialogs,
-                                                   m_trayIcon, *this,    *this},
+                                                   m_trayIcon, *this,    *this,        m_notifier},
       m_frame(m_platform, settings), m_watcher([this] { m_frame.m_socket.OnReceive(0); }) {
     resize(640, 400);
     OnCreate();

@@ -17,6 +17,7 @@
 #include "shell/qt_window_timers.h"
 #include "shell/socket_watcher.h"
 #include "shell/tray_icon.h"
+#include "shell/tray_notifier.h"
 
 #include <QMainWindow>
 
@@ -110,6 +111,7 @@ private:
 
     CommandActions m_actions;
     CTrayIcon m_trayIcon{128, 0};
+    TrayNotifier m_notifier{m_trayIcon, m_settings};
     UdpEndpoint m_endpoint;
     QtWindowTimers m_timers;
     QtMessageBox m_messageBox;

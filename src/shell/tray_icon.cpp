@@ -10,6 +10,8 @@ namespace {
 
 // The notification area's tip field: 63 characters and the terminator.
 constexpr size_t kTipLength = 63;
+// Long enough to be read by someone who looks up from other work.
+constexpr int kMessageMs = 10000;
 
 } // namespace
 
@@ -101,5 +103,14 @@ bool CTrayIcon::HandleNotification(unsigned id, QSystemTrayIcon::ActivationReaso
     } else {
         m_pOwner->SendCommand(first->data().toUInt());
     }
+    return true;
+}
+
+bool CTrayIcon::ShowMessage(const std::string& title, const std::string& text,
+                            QSystemTrayIcon::MessageIcon icon) {
+    if (!IsShown()) {
+        return false;
+    }
+    m_tray.showMessage(ToQString(title), ToQString(text), icon, kMessageMs);
     return true;
 }

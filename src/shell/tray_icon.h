@@ -41,6 +41,9 @@ public:
     // A right click (Context) opens the popup at the cursor with its first item as the default;
     // a double click runs the first item's command. False for anything else.
     virtual bool HandleNotification(unsigned id, QSystemTrayIcon::ActivationReason reason);
+    // A passing message beside the icon; false (nothing shown) while no icon is shown.
+    bool ShowMessage(const std::string& title, const std::string& text,
+                     QSystemTrayIcon::MessageIcon icon);
 
     bool IsShown() const { return !m_hIcon.isNull(); }
     const QIcon& Icon() const { return m_hIcon; }

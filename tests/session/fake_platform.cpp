@@ -128,6 +128,10 @@ void FakePlatform::AddText(const std::string& text, TextStyle style) {
     log.push_back({text, style});
 }
 
+void FakePlatform::NotifyLoginEvent(const LoginNotice& notice) {
+    notices.push_back(notice);
+}
+
 void FakePlatform::DispatchPosted() {
     std::vector<CLoginDlg*> aborts;
     aborts.swap(m_postedAborts);

@@ -5,6 +5,7 @@
 // dialog's script returns.
 #pragma once
 
+#include "platform/login_notifier.h"
 #include "platform/main_window.h"
 #include "platform/message_box.h"
 #include "platform/monitor_log.h"
@@ -51,7 +52,8 @@ class FakePlatform : public IWindowTimers,
                      public ISessionDialogs,
                      public ITrayIcon,
                      public IMainWindow,
-                     public IMonitorLog {
+                     public IMonitorLog,
+                     public ILoginNotifier {
 public:
     using BoxScript = std::function<int(const ShownBox&)>;
     using LoginScript = std::function<int(CLoginDlg&)>;
@@ -73,6 +75,7 @@ public:
     std::vector<unsigned> beeps;
     std::vector<unsigned> trayIcons;
     std::vector<unsigned> bigIcons;
+    std::vector<LoginNotice> notices;
     std::vector<LoginRun> loginRuns;
     std::vector<NewPinRun> newPinRuns;
     std::vector<std::string> shownPins;
@@ -106,6 +109,8 @@ public:
     void CloseFrame() override;
     // IMonitorLog
     void AddText(const std::string& text, TextStyle style) override;
+    // ILoginNotifier
+    void NotifyLoginEvent(const LoginNotice& notice) override;
 
 private:
     void DispatchPosted();

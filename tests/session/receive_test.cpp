@@ -25,7 +25,7 @@ TEST_F(ReceiveTest, APortInUseIsReportedWithCode10048) {
     UdpEndpoint second{clientAddress};
     FakePlatform secondDesktop;
     PlatformServices secondServices{second,        secondDesktop, secondDesktop, secondDesktop,
-                                    secondDesktop, secondDesktop, secondDesktop};
+                                    secondDesktop, secondDesktop, secondDesktop, secondDesktop};
     CMainFrame secondFrame{secondServices, settings};
     secondFrame.m_socket.m_nState = AUTH_DONE;
     secondFrame.m_socket.m_bAuthenticated = true;

@@ -51,7 +51,7 @@ protected:
     const std::string clientAddress = "127.0.0.2";
     UdpEndpoint endpoint{clientAddress};
     FakePlatform fake;
-    PlatformServices services{endpoint, fake, fake, fake, fake, fake, fake};
+    PlatformServices services{endpoint, fake, fake, fake, fake, fake, fake, fake};
     CMainFrame frame{services, settings};
     CSessionSocket& session = frame.m_socket;
     unsigned clientPort = 0;

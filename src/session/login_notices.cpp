@@ -1,0 +1,70 @@
+// When the user hears of a change of the login state by a passing notice: only when nothing in
+// front of the user says it already. A box of its own, an answer the user just gave and the end
+// of the program each tell more than a notice could.
+#include "session/session_socket.h"
+
+#include "platform/string_table.h"
+
+namespace {
+
+constexpr unsigned IDS_NOTICE_AUTHENTICATED = 210;
+constexpr unsigned IDS_NOTICE_LOGIN_FAILED = 211;
+constexpr unsigned IDS_NOTICE_SESSION_ENDED = 212;
+constexpr unsigned IDS_LOGIN_FAILED = 174;
+
+// The router's login request was answered and no answer of the router has ended the login yet.
+bool LoginInProgress(int state) {
+    switch (state) {
+    case AUTH_LOGIN_REQ:
+    case AUTH_DEVICE_OK:
+    case AUTH_TRY_AGAIN:
+    case AUTH_USER_NPIN:
+    case AUTH_NPIN_SERVER_MODE:
+    case AUTH_NPIN_USER_MODE:
+    case AUTH_NPIN_SELECT_MODE:
+    case AUTH_NEXT_CODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::string CSessionSocket::PeerTitle() const {
+    return m_strPeerName.empty() ? m_strPeerAddress : m_strPeerName;
+}
+
+void CSessionSocket::NotifyLoginEvent(LoginEvent event, const std::string& title,
+                                      const std::string& text) {
+    m_platform.notifier.NotifyLoginEvent({event, title, text});
+}
+
+int CSessionSocket::LoginStateBox(LoginEvent event, const std::string& text,
+                                  const std::string& caption) {
+    if (m_nState == AUTH_MSGBOX && text != m_strSessionBoxText) {
+        NotifyLoginEvent(event, caption, text);
+    }
+    return SessionMessageBox(text, caption, MB_ICONHAND);
+}
+
+void CSessionSocket::NotifyAuthenticated() {
+    NotifyLoginEvent(LOGIN_AUTHENTICATED, LoadString(IDI_AUTHENTICATED),
+                     FormatString(IDS_NOTICE_AUTHENTICATED, PeerTitle()));
+}
+
+void CSessionSocket::NotifyLoginFailed(int nStateBefore) {
+    // The router's refusals that come with a box (access denied, new PIN refused) are told by
+    // the box, and the login dialog follows at once.
+    if (LoginInProgress(nStateBefore)) {
+        NotifyLoginEvent(LOGIN_REFUSED, LoadString(IDS_LOGIN_FAILED),
+                         FormatString(IDS_NOTICE_LOGIN_FAILED, PeerTitle()));
+    }
+}
+
+void CSessionSocket::NotifySessionEnded(bool bWasAuthenticated) {
+    if (bWasAuthenticated && !m_bQuitting) {
+        NotifyLoginEvent(LOGIN_SESSION_ENDED, LoadString(IDI_NOT_AUTHENTICATED),
+                         FormatString(IDS_NOTICE_SESSION_ENDED, PeerTitle()));
+    }
+}
