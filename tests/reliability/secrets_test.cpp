@@ -1,0 +1,262 @@
+// No secret leaves the client in clear: full logins on a terminal, one with a new PIN and one with
+// the token's next code, and then the terminal's output, the saved monitor log and the profile
+// are searched for every passcode, PIN, token code and session key of the run. The session keys
+// are learnt the way the router learns them: a relay between client and simulator opens the
+// sealed credentials with the simulator's private key.
+#include "e2e/e2e_fixture.h"
+#include "support/openssl_des.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// The client's message types and attribute tags that carry secrets.
+enum : uint8_t { AUTH_REQ = 0x02, NEWPIN_REQ = 0x03, NEXTCODE_REQ = 0x04 };
+enum : int { PASSCODE = 1, PIN = 3, SESSION_KEY = 6, SEALED_CREDENTIALS = 32 };
+
+// Distinct from every port number and other figure of a log, so that a find means a leak.
+const std::string kPin = "739184";
+const std::string kNewPin = "862057";
+
+// Passes datagrams between the client and the simulator on loopback and keeps a copy of what the
+// client sends.
+class Relay {
+public:
+    explicit Relay(unsigned clientPort) : m_nClientPort(clientPort) {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof local;
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &length);
+        m_nPort = ntohs(local.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~Relay() {
+        m_bStop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+
+    unsigned Port() const { return m_nPort; }
+    std::vector<Bytes> FromClient() {
+        std::lock_guard lock(m_mutex);
+        return m_fromClient;
+    }
+
+private:
+    void Run() {
+        sockaddr_in router{};
+        while (!m_bStop) {
+            pollfd fd{m_fd, POLLIN, 0};
+            if (::poll(&fd, 1, 50) <= 0)
+                continue;
+            unsigned char buffer[2048];
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            ssize_t got = ::recvfrom(m_fd, buffer, sizeof buffer, 0,
+                                     reinterpret_cast<sockaddr*>(&from), &length);
+            if (got <= 0)
+                continue;
+            sockaddr_in to = router;
+            if (ntohs(from.sin_port) == m_nClientPort) {
+                std::lock_guard lock(m_mutex);
+                m_fromClient.emplace_back(buffer, buffer + got);
+            } else {
+                router = from; // the simulator of the moment
+                to = from;
+                to.sin_port = htons(static_cast<uint16_t>(m_nClientPort));
+            }
+            ::sendto(m_fd, buffer, static_cast<size_t>(got), 0, reinterpret_cast<sockaddr*>(&to),
+                     sizeof to);
+        }
+    }
+
+    unsigned m_nClientPort;
+    unsigned m_nPort = 0;
+    int m_fd = -1;
+    std::atomic<bool> m_bStop = false;
+    std::mutex m_mutex;
+    std::vector<Bytes> m_fromClient;
+    std::thread m_thread;
+};
+
+// The attributes of a datagram, by tag (the last of a tag wins).
+std::map<int, Bytes> Attributes(const Bytes& datagram) {
+    std::map<int, Bytes> attributes;
+    size_t at = 4;
+    while (at + 2 <= datagram.size()) {
+        int tag = datagram[at];
+        size_t length = datagram[at + 1];
+        at += 2;
+        if (length == 0xff && at + 2 <= datagram.size()) {
+            length = size_t(datagram[at]) << 8 | datagram[at + 1];
+            at += 2;
+        }
+        if (at + length > datagram.size())
+            break;
+        attributes[tag] = Bytes(datagram.begin() + at, datagram.begin() + at + length);
+        at += length;
+    }
+    return attributes;
+}
+
+// What the router does with the sealed credentials: PKCS #1 v1.5 under its private key.
+Bytes OpenSeal(const std::string& pemPath, const Bytes& sealed) {
+    Bytes plain(64);
+    BIO* file = BIO_new_file(pemPath.c_str(), "r");
+    EVP_PKEY* key = file ? PEM_read_bio_PrivateKey(file, nullptr, nullptr, nullptr) : nullptr;
+    EVP_PKEY_CTX* context = key ? EVP_PKEY_CTX_new(key, nullptr) : nullptr;
+    size_t length = plain.size();
+    bool opened =
+        context && EVP_PKEY_decrypt_init(context) == 1 &&
+        EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) == 1 &&
+        EVP_PKEY_decrypt(context, plain.data(), &length, sealed.data(), sealed.size()) == 1;
+    EVP_PKEY_CTX_free(context);
+    EVP_PKEY_free(key);
+    BIO_free(file);
+    plain.resize(opened ? length : 0);
+    return plain;
+}
+
+// DES under the session key, as the router deciphers passcodes and PINs; zero padding removed.
+std::string Decipher(const Bytes& key, Bytes data) {
+    if (key.size() != 8 || data.size() % 8 != 0)
+        return "";
+    OpenSslDesEcb(key.data(), data.data(), data.size(), false);
+    std::string text(data.begin(), data.end());
+    return text.substr(0, text.find('\0'));
+}
+
+std::string Hex(const Bytes& bytes, const char* digits) {
+    std::string text;
+    for (unsigned char b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class SecretsTest : public E2eTest {
+protected:
+    void StartRoutedSim(const std::string& script) {
+        StartSim(script, {"--client", "127.0.0.1:" + std::to_string(m_relay->Port())});
+    }
+
+    std::unique_ptr<Relay> m_relay;
+};
+
+TEST_F(SecretsTest, NoPasscodePinTokenCodeOrSessionKeyIsWrittenAnywhere) {
+    std::ofstream(m_dir.Path("users.txt")) << "pinuser " << kPin << " pinuser-seed new-pin=user\n"
+                                           << "drift " << kPin << " drift-seed next-code\n";
+    const std::string firstCode = Token("pinuser");
+    const std::string driftCode = Token("drift");
+    const std::string nextCode = Token("drift", 1);
+    StartClient(ConsoleClient::Io::TERMINAL);
+    m_relay = std::make_unique<Relay>(m_nPort);
+
+    // A new PIN chosen by the user, a login with it, the router's session check, a disconnect.
+    StartRoutedSim("login; expect login-resp; expect auth-req ok; expect newpin-req ok; "
+                   "expect auth-req ok; check; expect session-proof; expect disconnect-req");
+    LogIn("pinuser", kPin + firstCode, true);
+    ASSERT_TRUE(m_client->Saw("New PIN: > "));
+    m_client->Send(kNewPin);
+    ASSERT_TRUE(m_client->Saw("Re-enter the new PIN: > "));
+    m_client->Send(kNewPin);
+    ASSERT_TRUE(m_client->Saw("=== Login with the new PIN ==="));
+    ASSERT_TRUE(m_client->Saw("Passcode: > "));
+    m_client->Send(kNewPin + firstCode);
+    ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
+    // The session proof was taken once the router moves on to the last step.
+    ASSERT_TRUE(SimSaid("step 8: expect disconnect-req"));
+    m_client->Send("disconnect");
+    ASSERT_TRUE(m_client->Saw("- Disconnect Confirmation -"));
+    ASSERT_TRUE(SimPassed());
+
+    // The token's next code, then the end of the session by the quit command.
+    StartRoutedSim("login; expect login-resp; expect auth-req ok; expect nextcode-req ok; "
+                   "expect disconnect-req");
+    LogIn("drift", kPin + driftCode, false);
+    ASSERT_TRUE(m_client->Saw("Token: > "));
+    m_client->Send(nextCode);
+    ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
+    const std::string saved = m_dir.Path("monitor.log");
+    m_client->Send("save " + saved);
+    ASSERT_TRUE(m_client->Saw("(The log was saved to "));
+    m_client->Send("quit");
+    ASSERT_TRUE(m_client->Saw("[Yes/No] > "));
+    m_client->Send("yes");
+    EXPECT_EQ(m_client->Wait(), 0);
+    ASSERT_TRUE(SimPassed());
+
+    // The session keys, from the sealed credentials; the passcodes, PIN and code they open
+    // prove that they are the keys the client used.
+    std::vector<Bytes> keys;
+    std::vector<std::string> opened;
+    Bytes key;
+    for (const Bytes& datagram : m_relay->FromClient()) {
+        std::map<int, Bytes> attributes = Attributes(datagram);
+        if (datagram[0] == AUTH_REQ) {
+            // The opened seal is three attributes: tag, session key, enciphered passcode.
+            Bytes plain(4);
+            const Bytes seal =
+                OpenSeal(m_dir.Path("router-key.pem"), attributes[SEALED_CREDENTIALS]);
+            plain.insert(plain.end(), seal.begin(), seal.end());
+            std::map<int, Bytes> sealed = Attributes(plain);
+            key = sealed[SESSION_KEY];
+            keys.push_back(key);
+            opened.push_back(Decipher(key, sealed[PASSCODE]));
+        } else if (datagram[0] == NEWPIN_REQ) {
+            opened.push_back(Decipher(key, attributes[PIN]));
+        } else if (datagram[0] == NEXTCODE_REQ) {
+            opened.push_back(Decipher(key, attributes[PASSCODE]));
+        }
+    }
+    ASSERT_EQ(opened, (std::vector<std::string>{kPin + firstCode, kNewPin, kNewPin + firstCode,
+                                                kPin + driftCode, nextCode}));
+
+    std::vector<std::pair<std::string, std::string>> secrets = {{"PIN", kPin},
+                                                                {"new PIN", kNewPin},
+                                                                {"token code", firstCode},
+                                                                {"token code", driftCode},
+                                                                {"next token code", nextCode}};
+    for (const Bytes& k : keys) {
+        secrets.emplace_back("session key", std::string(k.begin(), k.end()));
+        secrets.emplace_back("session key", Hex(k, "0123456789abcdef"));
+        secrets.emplace_back("session key", Hex(k, "0123456789ABCDEF"));
+    }
+    const std::pair<std::string, std::string> places[] = {
+        {"the terminal", m_client->Output()},
+        {"the saved monitor log", ReadFile(saved)},
+        {"the profile", ReadFile(m_dir.Path("KELDO.INI"))}};
+    for (const auto& [where, text] : places) {
+        ASSERT_FALSE(text.empty()) << where;
+        for (const auto& [what, secret] : secrets)
+            EXPECT_EQ(text.find(secret), std::string::npos) << "the " << what << " is in " << where;
+    }
+}
+
+} // namespace
