@@ -26,13 +26,25 @@ void Require(bool condition) {
         std::abort();
 }
 
-// In memory where the machine has it: every save syncs the file to the disk.
-fs::path ScratchProfile() {
-    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    const fs::path folder = base / ("kov-fuzz-router-list-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    return folder / "KELDO.INI";
-}
+// In memory where the machine has it: every save syncs the file to the disk. The folder goes
+// when the fuzzer exits.
+class ScratchProfile {
+public:
+    ScratchProfile() {
+        const fs::path base =
+            fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        m_folder = base / ("kov-fuzz-router-list-" + std::to_string(::getpid()));
+        fs::create_directories(m_folder);
+    }
+    ~ScratchProfile() {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+    fs::path Path() const { return m_folder / "KELDO.INI"; }
+
+private:
+    fs::path m_folder;
+};
 
 void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -75,7 +87,8 @@ bool SameSettings(const LoginSettings& a, const LoginSettings& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const fs::path path = ScratchProfile();
+    static const ScratchProfile scratch;
+    const fs::path path = scratch.Path();
     FuzzedDataProvider input(data, size);
     CRouterInfo request;
     request.m_strName = input.ConsumeRandomLengthString(64);
