@@ -44,9 +44,11 @@ std::string FindDesktopClient() {
     std::error_code error;
     fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (!error) {
-        fs::path beside = self.parent_path() / DESKTOP_CLIENT;
-        if (IsExecutable(beside)) {
-            return beside;
+        for (const fs::path& folder :
+             {self.parent_path(), self.parent_path() / KOV_LIBEXEC_FROM_BIN}) {
+            if (IsExecutable(folder / DESKTOP_CLIENT)) {
+                return (folder / DESKTOP_CLIENT).lexically_normal();
+            }
         }
     }
     fs::path installed = fs::path(KOV_LIBEXEC_DIR) / DESKTOP_CLIENT;

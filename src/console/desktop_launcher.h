@@ -4,7 +4,8 @@
 #include <string>
 
 // Where kovlogin-desktop is: beside this executable (a build tree, or an install that keeps
-// them together), else in the install's libexec folder. Empty when neither has it.
+// them together), else in the libexec folder of the install this executable is in, else in the
+// libexec folder this build installs to. Empty when none has it.
 std::string FindDesktopClient();
 
 // Replaces this process by the desktop client, handing on the profile when one was given.

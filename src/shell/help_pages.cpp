@@ -30,10 +30,11 @@ bool HoldsPages(const QString& folder) {
 
 } // namespace
 
-QString HelpPages::FindFolder() {
-    QDir program(QCoreApplication::applicationDirPath());
+QString HelpPages::FindFolder(const QString& programFolder) {
+    QDir program(programFolder);
     for (const QString& candidate : {program.filePath(QStringLiteral("help")),
-                                     program.filePath(QStringLiteral("../share/kovlogin/help"))}) {
+                                     program.filePath(QStringLiteral(KOV_HELP_FROM_PROGRAM)),
+                                     QStringLiteral(KOV_HELP_INSTALL_DIR)}) {
         if (HoldsPages(candidate)) {
             return QDir::cleanPath(candidate);
         }

@@ -13,9 +13,10 @@ constexpr unsigned HELP_CONTEXT_MAIN_FRAME = 0x20080;
 
 class HelpPages {
 public:
-    // The pages beside the program (as built), else installed under share/kovlogin/help;
+    // The pages beside the program (as built), else where an install puts them from the
+    // program's folder (an install moved as a whole), else where this build installs them;
     // empty when none holds them.
-    static QString FindFolder();
+    static QString FindFolder(const QString& programFolder);
 
     explicit HelpPages(QString folder);
 

@@ -49,7 +49,8 @@ int main(int argc, char* argv[]) {
     }
 
     CLoginApp app(options.profilePath.empty() ? DefaultProfilePath() : options.profilePath,
-                  HelpPages::FindFolder(), [] { QCoreApplication::exit(0); });
+                  HelpPages::FindFolder(QCoreApplication::applicationDirPath()),
+                  [] { QCoreApplication::exit(0); });
     if (!app.InitInstance()) {
         return 0;
     }
