@@ -34,7 +34,8 @@ const char* ColourOf(TextStyle style) {
     case STYLE_BLUE:
         return "\033[34m";
     case STYLE_RED:
-        return "\033[31m";
+        // Bold as well: an error stands out for a reader who cannot tell red from blue.
+        return "\033[1;31m";
     case STYLE_GREY:
         return "\033[90m";
     default:

@@ -27,15 +27,6 @@ QFont PlainPrintFont() {
     return font;
 }
 
-QFont VariantOf(const QFont& plain, TextStyle style) {
-    const PrintFontVariant variant = PrintFontVariantOf(style);
-    QFont font = plain;
-    font.setWeight(static_cast<QFont::Weight>(variant.nWeight));
-    font.setItalic(variant.bItalic);
-    font.setUnderline(variant.bUnderline);
-    return font;
-}
-
 } // namespace
 
 CPrintJob::CPrintJob(std::vector<TextEntry> snapshot, std::string strDocumentTitle)
@@ -46,7 +37,7 @@ CPrintJob::Fonts CPrintJob::MakeFonts(const QPrinter& printer) const {
     fonts.header = PlainPrintFont();
     // One spacing for every variant, the largest, so that lines counted are lines that fit.
     for (TextStyle style : {STYLE_NORMAL, STYLE_BLUE, STYLE_RED, STYLE_GREY}) {
-        const QFont font = VariantOf(fonts.header, style);
+        const QFont font = StyleFont(fonts.header, style);
         const QFontMetricsF metrics(font, &printer);
         fonts.body[StyleSlot(style)] = {font, 0, 8 * metrics.averageCharWidth()};
         fonts.lineSpacing = std::max(fonts.lineSpacing, std::ceil(metrics.lineSpacing()));

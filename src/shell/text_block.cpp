@@ -1,5 +1,7 @@
 #include "shell/text_block.h"
 
+#include "shell/print_pagination.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStringList>
@@ -59,4 +61,13 @@ void DrawTextBlock(QPainter& painter, const TextBlockFormat& format, const QPoin
         }
         y += format.lineSpacing;
     }
+}
+
+QFont StyleFont(const QFont& plain, TextStyle style) {
+    const PrintFontVariant variant = PrintFontVariantOf(style);
+    QFont font = plain;
+    font.setWeight(static_cast<QFont::Weight>(variant.nWeight));
+    font.setItalic(variant.bItalic);
+    font.setUnderline(variant.bUnderline);
+    return font;
 }

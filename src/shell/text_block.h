@@ -28,6 +28,10 @@ qreal TextBlockWidth(const TextBlockFormat& format, QPaintDevice* device, const 
 void DrawTextBlock(QPainter& painter, const TextBlockFormat& format, const QPointF& topLeft,
                    const QString& text, qreal visibleTop, qreal visibleBottom);
 
+// The font of a style, on screen as on paper: the weight and slant tell the styles apart for a
+// reader who cannot tell the colours apart (errors heavy and slanted, session events bold).
+QFont StyleFont(const QFont& plain, TextStyle style);
+
 // The slot of a style in tables of four; a value out of range is shown as normal text.
 inline size_t StyleSlot(TextStyle style) {
     return style >= STYLE_NORMAL && style <= STYLE_GREY ? static_cast<size_t>(style) : 0;

@@ -1,6 +1,7 @@
 #include "shell/text_view.h"
 
 #include "dialogs/qt_text.h"
+#include "platform/string_table.h"
 #include "shell/log_printer.h"
 #include "shell/log_saver.h"
 #include "shell/prx_doc.h"
@@ -40,6 +41,8 @@ const KeyCommand kKeyCommands[] = {
     {Qt::Key_PageDown, Qt::ControlModifier, ID_SCROLL_BOTTOM_ALT},
 };
 
+constexpr unsigned IDS_MONITOR_TITLE = 172;
+
 bool IsScrollCommand(unsigned nId) {
     return nId >= ID_SCROLL_PAGE_UP && nId <= ID_SCROLL_BOTTOM;
 }
@@ -55,6 +58,8 @@ CTextView::CTextView(CPRXDoc& doc, ProfileFile& profile, IMessageBox& messageBox
       m_saver(std::make_unique<CLogSaver>(*this, doc, profile, messageBox)),
       m_printer(std::make_unique<CLogPrinter>()) {
     setFocusPolicy(Qt::StrongFocus);
+    // Named as the window names its document.
+    setAccessibleName(QString::fromLatin1(LoadString(IDS_MONITOR_TITLE)));
     ReadWindowTextColor();
     SyncScrollBars();
 }
@@ -152,10 +157,15 @@ void CTextView::RunPrintJob(bool bPreview) {
 void CTextView::paintEvent(QPaintEvent* pEvent) {
     const QFontMetrics metrics(m_font, viewport());
     m_log.SetScreenTextMetrics(metrics.lineSpacing(), metrics.averageCharWidth());
-    const TextBlockFormat format{m_font, static_cast<qreal>(metrics.lineSpacing()),
-                                 8.0 * metrics.averageCharWidth()};
+    std::array<TextBlockFormat, 4> formats;
+    for (TextStyle style : {STYLE_NORMAL, STYLE_BLUE, STYLE_RED, STYLE_GREY}) {
+        formats[StyleSlot(style)] = {StyleFont(m_font, style),
+                                     static_cast<qreal>(metrics.lineSpacing()),
+                                     8.0 * metrics.averageCharWidth()};
+    }
+    // Measured in the heaviest, slanted variant, which no other is wider than.
     const MeasureText measure = [&](const std::string& text) {
-        const qreal width = TextBlockWidth(format, viewport(), ToQString(text));
+        const qreal width = TextBlockWidth(formats[STYLE_RED], viewport(), ToQString(text));
         return MeasuredText{LineCount(text) * metrics.lineSpacing(),
                             MonitorLog::kTextLeft + static_cast<int>(std::ceil(width))};
     };
@@ -178,8 +188,9 @@ void CTextView::paintEvent(QPaintEvent* pEvent) {
          m_log.VisibleEntries(pt.y + dirty.top(), pt.y + dirty.bottom() + 1)) {
         const int nTop = visible.top - pt.y;
         painter.setClipRect(QRect(0, nTop, viewport()->width(), visible.bottom - visible.top));
-        painter.setPen(m_aColors[StyleSlot(visible.pEntry->style)]);
-        DrawTextBlock(painter, format, QPointF(MonitorLog::kTextLeft - pt.x, nTop),
+        const size_t slot = StyleSlot(visible.pEntry->style);
+        painter.setPen(m_aColors[slot]);
+        DrawTextBlock(painter, formats[slot], QPointF(MonitorLog::kTextLeft - pt.x, nTop),
                       ToQString(visible.pEntry->text), dirty.top(), dirty.bottom() + 1);
     }
 }

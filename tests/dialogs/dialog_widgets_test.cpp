@@ -11,6 +11,11 @@
 #include "dialogs/show_pin_dlg_widget.h"
 
 #include <QAccessible>
+#include <QGroupBox>
+#include <QPushButton>
+
+#include <map>
+#include <set>
 
 namespace {
 
@@ -56,6 +61,80 @@ TEST_F(DialogWidgetsTest, EveryControlTheKeyboardReachesHasAName) {
             EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
                 << control->metaObject()->className();
         }
+    }
+}
+
+// The controls Tab can reach when the dialog opens.
+std::set<QWidget*> TabStops(QDialog& dialog) {
+    std::set<QWidget*> stops;
+    for (QWidget* control : dialog.findChildren<QWidget*>()) {
+        if ((control->focusPolicy() & Qt::TabFocus) && control->focusProxy() == nullptr &&
+            control->isVisibleTo(&dialog) && control->isEnabled()) {
+            stops.insert(control);
+        }
+    }
+    return stops;
+}
+
+// The letters of the mnemonics ("&Help" has H) of every label, button and group.
+std::vector<QChar> Mnemonics(QDialog& dialog) {
+    std::vector<QChar> letters;
+    auto take = [&](const QString& text) {
+        qsizetype at = text.indexOf(QLatin1Char('&'));
+        if (at >= 0 && at + 1 < text.size()) {
+            letters.push_back(text[at + 1].toUpper());
+        }
+    };
+    for (auto* label : dialog.findChildren<QLabel*>())
+        take(label->text());
+    for (auto* button : dialog.findChildren<QAbstractButton*>())
+        take(button->text());
+    for (auto* group : dialog.findChildren<QGroupBox*>())
+        take(group->title());
+    return letters;
+}
+
+TEST_F(DialogWidgetsTest, EveryDialogWorksFromTheKeyboardAlone) {
+    for (auto& [dialog, context] : AllDialogs()) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        ShowActive(*dialog);
+
+        // Tab visits every control, each once, and comes back to where it started.
+        const std::set<QWidget*> stops = TabStops(*dialog);
+        QWidget* first = dialog->focusWidget();
+        ASSERT_NE(first, nullptr);
+        std::set<QWidget*> reached;
+        QWidget* focus = first;
+        do {
+            EXPECT_TRUE(reached.insert(focus).second) << "reached twice before a round";
+            QTest::keyClick(focus, Qt::Key_Tab);
+            focus = dialog->focusWidget();
+        } while (focus != first && reached.size() <= stops.size());
+        // The radio buttons of one parent are one stop, entered at one of them; the arrow keys
+        // move between them.
+        std::map<QWidget*, int> radioGroups;
+        for (QWidget* stop : stops) {
+            auto* radio = qobject_cast<QAbstractButton*>(stop);
+            if (radio != nullptr && radio->autoExclusive()) {
+                radioGroups[radio->parentWidget()] += static_cast<int>(reached.count(stop));
+            } else {
+                EXPECT_EQ(reached.count(stop), 1u) << stop->metaObject()->className();
+            }
+        }
+        for (const auto& [group, entries] : radioGroups) {
+            EXPECT_EQ(entries, 1);
+        }
+
+        // No two mnemonics alike, one default button, and Escape cancels.
+        std::vector<QChar> letters = Mnemonics(*dialog);
+        EXPECT_EQ(std::set<QChar>(letters.begin(), letters.end()).size(), letters.size());
+        int defaults = 0;
+        for (auto* button : dialog->findChildren<QPushButton*>())
+            defaults += button->isDefault() ? 1 : 0;
+        EXPECT_EQ(defaults, 1);
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), IDCANCEL);
     }
 }
 

@@ -119,6 +119,39 @@ TEST_F(TextViewTest, APaletteChangeRepaintsNormalTextInTheNewColour) {
     EXPECT_GT(PixelsOfColor(image, blue), 0);
 }
 
+// Where the ink of a band of lines falls, whatever its colour: what a reader who cannot tell red
+// from blue still tells apart.
+std::vector<bool> InkOfBand(const QImage& image, int top, int height) {
+    const QColor background = image.pixelColor(image.width() - 1, image.height() - 1);
+    std::vector<bool> ink;
+    for (int y = top; y < top + height; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ink.push_back(image.pixelColor(x, y) != background);
+        }
+    }
+    return ink;
+}
+
+TEST_F(TextViewTest, TheStylesDifferInMoreThanTheirColour) {
+    // The same text in each style, the log's own texts unchanged.
+    const std::string text = "- Goto idle state -";
+    for (TextStyle style : {STYLE_NORMAL, STYLE_BLUE, STYLE_RED}) {
+        view.AddText(text, style);
+    }
+    Settle();
+    const QImage image = view.viewport()->grab().toImage();
+    const int nLine = view.Log().GetLineHeight();
+    const int nTop = MonitorLog::kTopMargin;
+    const std::vector<bool> normal = InkOfBand(image, nTop, nLine);
+    const std::vector<bool> blue = InkOfBand(image, nTop + nLine, nLine);
+    const std::vector<bool> red = InkOfBand(image, nTop + 2 * nLine, nLine);
+    ASSERT_NE(std::count(normal.begin(), normal.end(), true), 0);
+    EXPECT_NE(normal, blue);
+    EXPECT_NE(blue, red);
+    EXPECT_NE(normal, red);
+    EXPECT_EQ(view.Log().Entries().back().text, text);
+}
+
 TEST_F(TextViewTest, FileCommandsAreEnabledOnceTheLogHoldsAnEntry) {
     const unsigned anNeedEntries[] = {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT,
                                       ID_FILE_PRINT_PREVIEW};
