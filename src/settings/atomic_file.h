@@ -12,6 +12,7 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 
 // Writes the bytes to a temporary file in the same folder, flushes it to the disk and renames
 // it over the file, creating the folder when needed. Either the file holds all the new bytes or
-// it is left as it was, and no temporary file stays behind. A symbolic link is followed, so
+// it is left as it was, and no temporary file stays behind; where the file system has unnamed
+// files, not even when the process is killed while it writes. A symbolic link is followed, so
 // that the file it points at is the one replaced.
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);

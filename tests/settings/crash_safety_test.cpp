@@ -1,7 +1,8 @@
 // A writer process saves the settings, the user-name history and the trusted router list over
 // and over and is killed (SIGKILL) at a random moment, again and again. After every kill the
 // profile must read as some complete save: each value whole, the keys of one save agreeing with
-// each other, and nothing older than what an earlier kill left.
+// each other, and nothing older than what an earlier kill left; and the killed writers' temporary
+// files must not pile up in the folder.
 #include "settings/login_settings.h"
 #include "settings/profile_file.h"
 #include "settings/temp_folder.h"
@@ -177,6 +178,8 @@ TEST(ProfileCrashSafety, AWriterKilledAnywhereLeavesACompleteSave) {
         ASSERT_EQ(::waitpid(writer, &status, 0), writer);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: a save failed";
         CheckProfile(path, &seen);
+        // The killed writer may have left its temporary file; the next one clears it away.
+        EXPECT_LE(folder.FileNames().size(), 2u) << "temporary files pile up";
     }
     // Every round completed a save before its kill.
     EXPECT_GE(seen.site, kRounds);
