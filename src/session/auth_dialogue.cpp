@@ -8,26 +8,6 @@
 
 #include <cstring>
 
-namespace {
-
-// The states in which the session has sent credentials, a token code or a new PIN.
-bool AwaitsAuthAnswer(int state) {
-    switch (state) {
-    case AUTH_DEVICE_OK:
-    case AUTH_TRY_AGAIN:
-    case AUTH_USER_NPIN:
-    case AUTH_NPIN_SERVER_MODE:
-    case AUTH_NPIN_USER_MODE:
-    case AUTH_NPIN_SELECT_MODE:
-    case AUTH_NEXT_CODE:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 void CSessionSocket::OnAuthAnswer() {
     std::string text = m_msg.m_nType == KOV_AUTH_CON
                            ? "- Authentification or Next code confirmation -\n"

@@ -14,19 +14,7 @@ constexpr unsigned IDS_LOGIN_FAILED = 174;
 
 // The router's login request was answered and no answer of the router has ended the login yet.
 bool LoginInProgress(int state) {
-    switch (state) {
-    case AUTH_LOGIN_REQ:
-    case AUTH_DEVICE_OK:
-    case AUTH_TRY_AGAIN:
-    case AUTH_USER_NPIN:
-    case AUTH_NPIN_SERVER_MODE:
-    case AUTH_NPIN_USER_MODE:
-    case AUTH_NPIN_SELECT_MODE:
-    case AUTH_NEXT_CODE:
-        return true;
-    default:
-        return false;
-    }
+    return state == AUTH_LOGIN_REQ || AwaitsAuthAnswer(state);
 }
 
 } // namespace

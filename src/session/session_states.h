@@ -16,3 +16,19 @@ enum SessionState : int {
     AUTH_DISCONNECT_WAIT = 10, // disconnect request sent; waiting for its confirmation
     AUTH_MSGBOX = 11,          // a session message box is on the screen
 };
+
+// The states in which the session has sent credentials, a token code or a new PIN.
+inline bool AwaitsAuthAnswer(int state) {
+    switch (state) {
+    case AUTH_DEVICE_OK:
+    case AUTH_TRY_AGAIN:
+    case AUTH_USER_NPIN:
+    case AUTH_NPIN_SERVER_MODE:
+    case AUTH_NPIN_USER_MODE:
+    case AUTH_NPIN_SELECT_MODE:
+    case AUTH_NEXT_CODE:
+        return true;
+    default:
+        return false;
+    }
+}

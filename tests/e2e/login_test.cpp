@@ -87,6 +87,8 @@ TEST_F(LoginTest, NextCodeOfTheTokenAndEndOfInputQuits) {
     ASSERT_TRUE(m_client->Saw("Token: > "));
     m_client->Send(Token("drift", 1));
     ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
+    // No bell into a pipe.
+    EXPECT_EQ(m_client->Output().find('\a'), std::string::npos);
 
     // A closed pipe quits as the Exit command does: the question is answered Yes.
     m_client->CloseInput();
@@ -103,6 +105,8 @@ TEST_F(LoginTest, OnATerminalThePasscodeIsNotEchoedAndTheLogIsInColour) {
     LogIn("alice", passcode, true);
     ASSERT_TRUE(m_client->Saw("\033[34m- User authentification passed -\033[0m"));
     EXPECT_EQ(m_client->Output().find(passcode), std::string::npos) << m_client->Output();
+    // The login is told by the bell, the terminal's notice.
+    EXPECT_NE(m_client->Output().find('\a'), std::string::npos);
 
     // Ctrl+D on a terminal asks, and the user is there to answer.
     m_client->CloseInput();
