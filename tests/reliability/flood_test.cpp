@@ -226,6 +226,9 @@ TEST_F(FloodTest, ALoginCompletesThroughAFloodOfHostileDatagrams) {
     EXPECT_GE(sentAtLogin, kDuringLogin);
     EXPECT_LT(sentAtLogin, kDatagrams) << "the flood was over before the login";
     ReadOutputUntilSent(figures, kDatagrams);
+    // The flood takes its last figures after its last datagram.
+    for (int i = 0; i < 500 && !figures.finished && figures.sent == kDatagrams; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(figures.finished) << "the flood did not end within " << kFloodGuard.count()
                                   << " minutes; " << figures.sent << " datagrams went out";
     while (m_client->Saw("- Message ignored -", 2000)) {
