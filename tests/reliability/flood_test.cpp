@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <netinet/in.h>
 #include <random>
 #include <sys/socket.h>
@@ -171,11 +172,11 @@ protected:
         ::close(foreign);
     }
 
-    // Reads the client's output, or it would wait on its full pipe, until the flood got so far.
-    void ReadOutputUntilSent(const FloodFigures& figures, int sent) {
-        while (figures.sent < sent && !figures.finished &&
-               m_client->Saw("- Message ignored -", 30000)) {
-        }
+    // Reads the client's output, or it would wait on its full pipe, as long as `more` holds.
+    void ReadOutputWhile(const std::function<bool()>& more) {
+        const auto deadline = std::chrono::steady_clock::now() + kFloodGuard;
+        while (more() && std::chrono::steady_clock::now() < deadline)
+            static_cast<void>(m_client->Saw("- Message ignored -", 100));
     }
 
     std::atomic<bool> m_bAuthenticated{false};
@@ -215,20 +216,17 @@ TEST_F(FloodTest, ALoginCompletesThroughAFloodOfHostileDatagrams) {
     m_client->Send("yes");
     ASSERT_TRUE(m_client->Saw("Check request\t: Device authentication passed", 30000));
     ASSERT_TRUE(m_client->Saw("Login: > ", 30000));
-    ReadOutputUntilSent(figures, kDuringLogin / 2);
+    ReadOutputWhile([&] { return figures.sent < kDuringLogin / 2 && !figures.finished; });
     m_client->Send("alice");
     ASSERT_TRUE(m_client->Saw("Passcode: > ", 30000));
-    ReadOutputUntilSent(figures, kDuringLogin);
+    ReadOutputWhile([&] { return figures.sent < kDuringLogin && !figures.finished; });
     m_client->Send(passcode);
     ASSERT_TRUE(m_client->Saw("- User authentification passed -", 30000));
     m_bAuthenticated = true;
     const int sentAtLogin = figures.sent;
     EXPECT_GE(sentAtLogin, kDuringLogin);
     EXPECT_LT(sentAtLogin, kDatagrams) << "the flood was over before the login";
-    ReadOutputUntilSent(figures, kDatagrams);
-    // The flood takes its last figures after its last datagram.
-    for (int i = 0; i < 500 && !figures.finished && figures.sent == kDatagrams; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ReadOutputWhile([&] { return !figures.finished; });
     ASSERT_TRUE(figures.finished) << "the flood did not end within " << kFloodGuard.count()
                                   << " minutes; " << figures.sent << " datagrams went out";
     while (m_client->Saw("- Message ignored -", 2000)) {
