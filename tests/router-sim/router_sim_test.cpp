@@ -1,6 +1,7 @@
 // kov-router-sim against a client played by hand over loopback UDP, with OpenSSL as the judge of
 // the router's keys, signatures, ciphers and digests.
 #include "sim_process.h"
+#include "support/protocol_numbers.h"
 #include "test_client.h"
 
 #include <gtest/gtest.h>
@@ -10,44 +11,6 @@
 #include <thread>
 
 namespace {
-
-enum : uint8_t {
-    LOGIN_INIT = 0,
-    LOGIN_RESP = 1,
-    AUTH_REQ = 2,
-    NEWPIN_REQ = 3,
-    NEXTCODE_REQ = 4,
-    SESSION_PROOF = 5,
-    POLL_ACK = 6,
-    DISCONNECT_REQ = 7,
-    LOGIN_REQ = 0x40,
-    CHECK_REQ = 0x41,
-    AUTH_CON = 0x42,
-    NEWPIN_CON = 0x43,
-    NEXTCODE_CON = 0x44,
-    SESSION_CHECK = 0x45,
-    DISCONNECT_CON = 0x47,
-};
-
-enum : uint8_t {
-    A_USER = 0,
-    A_PASSCODE = 1,
-    A_CODE = 2,
-    A_PIN = 3,
-    A_CHALLENGE = 4,
-    A_TAG = 5,
-    A_KEY = 6,
-    A_ROUTER_KEY = 7,
-    A_NAME = 9,
-    A_SERIAL = 10,
-    A_INFO = 11,
-    A_PIN_MIN = 12,
-    A_PIN_MAX = 13,
-    A_PIN_ALNUM = 14,
-    A_SEALED = 15,
-    A_SIGNED = 16,
-    A_CREDENTIALS = 32,
-};
 
 // HOTP of RFC 4226 (secret "12345678901234567890") for counters 0 to 9; the simulator's token
 // uses the 60-second step as the counter.
@@ -106,16 +69,17 @@ protected:
         Next(LOGIN_REQ);
         routerKey = ReadPemKey(dir.Path("key.pem"));
         EXPECT_TRUE(routerKey);
-        client.Send(LOGIN_RESP, {{A_CHALLENGE, CHALLENGE}});
-        Bytes answer = OpenSigned(routerKey, Next(CHECK_REQ).At(A_SIGNED));
+        client.Send(LOGIN_RESP, {{TAG_CHALLENGE, CHALLENGE}});
+        Bytes answer = OpenSigned(routerKey, Next(CHECK_REQ).At(TAG_SIGNED_CHALLENGE));
         EXPECT_EQ(answer.size(), 16u);
         return answer.substr(8);
     }
 
     void SendCredentials(const Bytes& tag, const std::string& passcode) {
-        Bytes plain = Attribute(A_TAG, tag) + Attribute(A_KEY, SESSION_KEY) +
-                      Attribute(A_PASSCODE, DesEncrypt(SESSION_KEY, Padded(passcode)));
-        client.Send(AUTH_REQ, {{A_USER, "alice"}, {A_CREDENTIALS, Seal(routerKey, plain)}});
+        Bytes plain = Attribute(TAG_SESSION_TAG, tag) + Attribute(TAG_SESSION_KEY, SESSION_KEY) +
+                      Attribute(TAG_PASSCODE, DesEncrypt(SESSION_KEY, Padded(passcode)));
+        client.Send(AUTH_REQ,
+                    {{TAG_USER_NAME, "alice"}, {TAG_SEALED_CREDENTIALS, Seal(routerKey, plain)}});
     }
 
     // Everything up to the router's answer to the authentication request.
@@ -150,18 +114,18 @@ TEST_F(RouterSimTest, LoginRequestCarriesThePemKeyAndTheGivenIdentity) {
     ASSERT_EQ(first.Wait(), 0) << first.Errors();
     Pkey key = ReadPemKey(dir.Path("key.pem"));
     ASSERT_TRUE(key) << "the simulator made a PEM key file";
-    EXPECT_EQ(request.At(A_ROUTER_KEY), ModulusOf(key));
+    EXPECT_EQ(request.At(TAG_ROUTER_KEY), ModulusOf(key));
     EXPECT_EQ(request.version, 2);
-    EXPECT_EQ(request.At(A_NAME), "R7");
-    EXPECT_EQ(request.At(A_SERIAL), "S-42");
-    EXPECT_EQ(request.At(A_INFO), "lab");
+    EXPECT_EQ(request.At(TAG_ROUTER_NAME), "R7");
+    EXPECT_EQ(request.At(TAG_SERIAL), "S-42");
+    EXPECT_EQ(request.At(TAG_ROUTER_INFO), "lab");
     EXPECT_TRUE(request.DigestHolds(ZERO_KEY));
     auto permissions = std::filesystem::status(dir.Path("key.pem")).permissions();
     EXPECT_EQ(permissions & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     SimProcess second(dir, Arguments({"--script", "login"}));
-    EXPECT_EQ(Next(LOGIN_REQ).At(A_ROUTER_KEY), request.At(A_ROUTER_KEY)) << "the key is kept";
+    EXPECT_EQ(Next(LOGIN_REQ).At(TAG_ROUTER_KEY), request.At(TAG_ROUTER_KEY)) << "the key is kept";
     EXPECT_EQ(second.Wait(), 0) << second.Errors();
 }
 
@@ -172,12 +136,12 @@ protected:
     Bytes Opened(const RouterMessage& message) {
         std::string form = GetParam();
         if (form == "signed") {
-            return OpenSigned(routerKey, message.At(A_SIGNED));
+            return OpenSigned(routerKey, message.At(TAG_SIGNED_CHALLENGE));
         }
         if (form == "sealed") {
-            return DesDecrypt(ZERO_KEY, message.At(A_SEALED));
+            return DesDecrypt(ZERO_KEY, message.At(TAG_SEALED_CHALLENGE));
         }
-        return message.At(A_CHALLENGE) + message.At(A_TAG);
+        return message.At(TAG_CHALLENGE) + message.At(TAG_SESSION_TAG);
     }
 };
 
@@ -186,7 +150,7 @@ TEST_P(ChallengeFormTest, CheckRequestAndDisconnectConfirmationReturnTheChalleng
                                    "login; expect login-resp; expect disconnect-req code 0"}));
     Next(LOGIN_REQ);
     routerKey = ReadPemKey(dir.Path("key.pem"));
-    client.Send(LOGIN_RESP, {{A_CHALLENGE, CHALLENGE}});
+    client.Send(LOGIN_RESP, {{TAG_CHALLENGE, CHALLENGE}});
     RouterMessage check = Next(CHECK_REQ);
     Bytes answer = Opened(check);
     ASSERT_EQ(answer.size(), 16u);
@@ -194,7 +158,7 @@ TEST_P(ChallengeFormTest, CheckRequestAndDisconnectConfirmationReturnTheChalleng
     EXPECT_TRUE(check.DigestHolds(ZERO_KEY));
 
     const Bytes disconnectChallenge = "\xa0\xb1\xc2\xd3\xe4\xf5\x06\x17";
-    client.Send(DISCONNECT_REQ, {{A_CHALLENGE, disconnectChallenge}, {A_CODE, Bytes(1, '\0')}});
+    client.Send(DISCONNECT_REQ, {{TAG_CHALLENGE, disconnectChallenge}, {TAG_CODE, Bytes(1, '\0')}});
     Bytes confirmed = Opened(Next(DISCONNECT_CON));
     ASSERT_EQ(confirmed.size(), 16u);
     EXPECT_EQ(Xor(confirmed.substr(0, 8), confirmed.substr(8)), disconnectChallenge);
@@ -220,8 +184,8 @@ TEST_F(RouterSimTest, SealedCredentialsAreCheckedAgainstPinAndTokenCode) {
                                                                "expect auth-req ") +
                                                        c.expected}));
         RouterMessage answer = Authenticate(c.passcode);
-        EXPECT_EQ(answer.At(A_CODE), Bytes(1, static_cast<char>(c.answer))) << c.passcode;
-        EXPECT_EQ(answer.At(A_TAG).size(), 8u);
+        EXPECT_EQ(answer.At(TAG_CODE), Bytes(1, static_cast<char>(c.answer))) << c.passcode;
+        EXPECT_EQ(answer.At(TAG_SESSION_TAG).size(), 8u);
         EXPECT_EQ(sim.Wait(), 0) << c.passcode << "\n" << sim.Output();
         EXPECT_EQ(sim.Output().find(c.passcode), std::string::npos) << "passcode in the log";
     }
@@ -231,13 +195,14 @@ TEST_F(RouterSimTest, SessionProofMustReturnTheTagOfTheSessionCheck) {
     for (bool right : {true, false}) {
         SimProcess sim(dir, Arguments({"--script", "login; expect login-resp; expect auth-req ok; "
                                                    "check; expect session-proof"}));
-        Bytes oldTag = Authenticate(std::string("1234") + HOTP_VECTORS[1]).At(A_TAG);
+        Bytes oldTag = Authenticate(std::string("1234") + HOTP_VECTORS[1]).At(TAG_SESSION_TAG);
         RouterMessage check = Next(SESSION_CHECK);
         EXPECT_TRUE(check.DigestHolds(SESSION_KEY));
-        Bytes tag = right ? check.At(A_TAG) : oldTag;
+        Bytes tag = right ? check.At(TAG_SESSION_TAG) : oldTag;
         const Bytes random = "\x5a\x5b\x5c\x5d\x5e\x5f\x60\x61";
         Bytes proof = DesEncrypt(SESSION_KEY, random + Xor(tag, random));
-        client.Send(SESSION_PROOF, {{A_CHALLENGE, proof.substr(0, 8)}, {A_TAG, proof.substr(8)}});
+        client.Send(SESSION_PROOF,
+                    {{TAG_CHALLENGE, proof.substr(0, 8)}, {TAG_SESSION_TAG, proof.substr(8)}});
         EXPECT_EQ(sim.Wait(), right ? 0 : 1) << sim.Output();
         if (!right) {
             EXPECT_NE(sim.Errors().find("step 5 \"expect session-proof\": KOV_SESSION_PROOF failed "
@@ -260,14 +225,14 @@ TEST_F(RouterSimTest, NextCodeAndNewPinAreDecidedAndAnswered) {
         const char* expectStep;
     };
     const Case cases[] = {
-        {"next-code", 2, NEXTCODE_REQ, A_PASSCODE, HOTP_VECTORS[2], NEXTCODE_CON, 0,
+        {"next-code", 2, NEXTCODE_REQ, TAG_PASSCODE, HOTP_VECTORS[2], NEXTCODE_CON, 0,
          "nextcode-req ok"},
-        {"next-code", 2, NEXTCODE_REQ, A_PASSCODE, HOTP_VECTORS[1], NEXTCODE_CON, 1,
+        {"next-code", 2, NEXTCODE_REQ, TAG_PASSCODE, HOTP_VECTORS[1], NEXTCODE_CON, 1,
          "nextcode-req wrong"},
-        {"new-pin=user", 4, NEWPIN_REQ, A_PIN, "5678", NEWPIN_CON, 0, "newpin-req ok"},
-        {"new-pin=user", 4, NEWPIN_REQ, A_PIN, "12", NEWPIN_CON, 1, "newpin-req wrong"},
-        {"new-pin=user", 4, NEWPIN_REQ, A_PIN, "12ab", NEWPIN_CON, 1, "newpin-req wrong"},
-        {"new-pin=server", 3, NEWPIN_REQ, A_PIN, "", NEWPIN_CON, 0, "newpin-req ok"},
+        {"new-pin=user", 4, NEWPIN_REQ, TAG_PIN, "5678", NEWPIN_CON, 0, "newpin-req ok"},
+        {"new-pin=user", 4, NEWPIN_REQ, TAG_PIN, "12", NEWPIN_CON, 1, "newpin-req wrong"},
+        {"new-pin=user", 4, NEWPIN_REQ, TAG_PIN, "12ab", NEWPIN_CON, 1, "newpin-req wrong"},
+        {"new-pin=server", 3, NEWPIN_REQ, TAG_PIN, "", NEWPIN_CON, 0, "newpin-req ok"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.flags) + " " + c.expectStep);
@@ -276,22 +241,24 @@ TEST_F(RouterSimTest, NextCodeAndNewPinAreDecidedAndAnswered) {
                                                        c.expectStep},
                                       c.flags));
         RouterMessage answer = Authenticate(std::string("1234") + HOTP_VECTORS[1]);
-        EXPECT_EQ(answer.At(A_CODE), Bytes(1, static_cast<char>(c.firstAnswer)));
+        EXPECT_EQ(answer.At(TAG_CODE), Bytes(1, static_cast<char>(c.firstAnswer)));
         if (c.firstAnswer == 4) {
-            EXPECT_EQ(answer.At(A_PIN_MIN) + answer.At(A_PIN_MAX) + answer.At(A_PIN_ALNUM),
+            EXPECT_EQ(answer.At(TAG_PIN_MIN) + answer.At(TAG_PIN_MAX) +
+                          answer.At(TAG_PIN_ALPHANUMERIC),
                       Bytes("\x04\x08\x00", 3))
                 << "the default PIN rules";
         }
         if (c.firstAnswer == 3) {
-            Bytes pin = DesDecrypt(SESSION_KEY, answer.At(A_PIN));
+            Bytes pin = DesDecrypt(SESSION_KEY, answer.At(TAG_PIN));
             EXPECT_EQ(pin.size(), 8u);
             EXPECT_EQ(pin.substr(0, pin.find('\0')).find_first_not_of("0123456789"),
                       std::string::npos);
         }
         Bytes secret = c.secret.empty() ? Bytes() : DesEncrypt(SESSION_KEY, Padded(c.secret));
-        client.Send(c.followType, {{A_TAG, answer.At(A_TAG)}, {c.followTag, secret}});
+        client.Send(c.followType,
+                    {{TAG_SESSION_TAG, answer.At(TAG_SESSION_TAG)}, {c.followTag, secret}});
         RouterMessage final = Next(c.answerType);
-        EXPECT_EQ(final.At(A_CODE), Bytes(1, static_cast<char>(c.finalAnswer)));
+        EXPECT_EQ(final.At(TAG_CODE), Bytes(1, static_cast<char>(c.finalAnswer)));
         EXPECT_EQ(sim.Wait(), 0) << sim.Output();
     }
 }
@@ -301,11 +268,11 @@ TEST_F(RouterSimTest, AcceptedNewPinIsThePinOfTheNextLogin) {
                                                "expect newpin-req ok; expect auth-req ok"},
                                   "new-pin=user"));
     RouterMessage answer = Authenticate(std::string("1234") + HOTP_VECTORS[1]);
-    client.Send(NEWPIN_REQ,
-                {{A_TAG, answer.At(A_TAG)}, {A_PIN, DesEncrypt(SESSION_KEY, Padded("5678"))}});
-    Bytes tag = Next(NEWPIN_CON).At(A_TAG);
+    client.Send(NEWPIN_REQ, {{TAG_SESSION_TAG, answer.At(TAG_SESSION_TAG)},
+                             {TAG_PIN, DesEncrypt(SESSION_KEY, Padded("5678"))}});
+    Bytes tag = Next(NEWPIN_CON).At(TAG_SESSION_TAG);
     SendCredentials(tag, std::string("5678") + HOTP_VECTORS[1]);
-    EXPECT_EQ(Next(AUTH_CON).At(A_CODE), Bytes(1, '\0'));
+    EXPECT_EQ(Next(AUTH_CON).At(TAG_CODE), Bytes(1, '\0'));
     EXPECT_EQ(sim.Wait(), 0) << sim.Output();
 }
 
@@ -335,7 +302,7 @@ TEST_F(RouterSimTest, AScenarioTheClientDoesNotFollowFailsWithTheStepAndWhatCame
 TEST_F(RouterSimTest, DisconnectRequestThatRepeatsTheLoginChallengeIsRefused) {
     SimProcess sim(dir, Arguments({"--script", "login; expect login-resp; expect disconnect-req"}));
     ProveRouter();
-    client.Send(DISCONNECT_REQ, {{A_CHALLENGE, CHALLENGE}, {A_CODE, Bytes(1, '\0')}});
+    client.Send(DISCONNECT_REQ, {{TAG_CHALLENGE, CHALLENGE}, {TAG_CODE, Bytes(1, '\0')}});
     EXPECT_EQ(sim.Wait(), 1);
     EXPECT_NE(sim.Errors().find("repeats the challenge of the login response"), std::string::npos)
         << sim.Errors();
@@ -352,7 +319,7 @@ TEST_F(RouterSimTest, LoginInitIsAnsweredAtItsSender) {
     }
     ASSERT_EQ(ready.rfind("127.0.0.1 ", 0), 0u) << ready;
     client.SetRouterPort(static_cast<uint16_t>(std::stoi(ready.substr(10))));
-    client.Send(LOGIN_INIT, {{A_USER, ""}});
+    client.Send(LOGIN_INIT, {{TAG_USER_NAME, ""}});
     EXPECT_TRUE(Next(LOGIN_REQ).DigestHolds(ZERO_KEY));
     EXPECT_EQ(sim.Wait(), 0) << sim.Output();
 }
