@@ -1,12 +1,14 @@
 #include "router_fixture.h"
 
+#include "support/openssl_des.h"
+#include "support/openssl_md5.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/provider.h>
 #include <openssl/rsa.h>
 #include <poll.h>
 #include <stdexcept>
@@ -14,33 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Single DES lives in OpenSSL's legacy provider; loading it stops the default one from
-// loading by itself, so both are loaded, once, and unloaded at exit.
-class Providers {
-public:
-    Providers()
-        : m_legacy(OSSL_PROVIDER_load(nullptr, "legacy")),
-          m_default(OSSL_PROVIDER_load(nullptr, "default")) {}
-    ~Providers() {
-        OSSL_PROVIDER_unload(m_default);
-        OSSL_PROVIDER_unload(m_legacy);
-    }
-    Providers(const Providers&) = delete;
-    Providers& operator=(const Providers&) = delete;
-    bool Loaded() const { return m_legacy != nullptr && m_default != nullptr; }
-
-private:
-    OSSL_PROVIDER* m_legacy;
-    OSSL_PROVIDER* m_default;
-};
-
-void LoadProviders() {
-    static const Providers providers;
-    if (!providers.Loaded()) {
-        throw std::runtime_error("OpenSSL's legacy provider (single DES) is not available");
-    }
-}
 
 sockaddr_in Loopback(const std::string& address, unsigned port) {
     sockaddr_in where{};
@@ -91,31 +66,14 @@ Bytes Xor(const Bytes& a, const Bytes& b) {
 
 Bytes Md5(const Bytes& data) {
     Bytes digest(16);
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr);
+    OpenSslMd5(data.data(), data.size(), digest.data());
     return digest;
 }
 
 Bytes DesEcb(const Bytes& key, Bytes data, bool encrypt) {
-    LoadProviders();
     data.resize((data.size() + 7) / 8 * 8, 0);
-    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "DES-ECB", nullptr);
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    Bytes out(data.size() + 8);
-    int length = 0;
-    bool ok =
-        cipher &&
-        EVP_CipherInit_ex2(context, cipher, key.data(), nullptr, encrypt ? 1 : 0, nullptr) == 1 &&
-        EVP_CIPHER_CTX_set_padding(context, 0) == 1 &&
-        EVP_CipherUpdate(context, out.data(), &length, data.data(),
-                         static_cast<int>(data.size())) == 1;
-    EVP_CIPHER_CTX_free(context);
-    EVP_CIPHER_free(cipher);
-    if (!ok) {
-        throw std::runtime_error("DES-ECB failed");
-    }
-    out.resize(static_cast<size_t>(length));
-    return out;
+    OpenSslDesEcb(key.data(), data.data(), data.size(), encrypt);
+    return data;
 }
 
 std::string TextOf(const Bytes& bytes) {
