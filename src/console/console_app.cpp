@@ -41,7 +41,8 @@ int ConsoleApp::Run() {
         }
         Execute(*line);
     }
-    return 0;
+    // Ended by a signal, the exit status says so as the shell's would.
+    return m_terminal.QuitSignal() == 0 ? 0 : 128 + m_terminal.QuitSignal();
 }
 
 void ConsoleApp::Execute(const std::string& line) {
@@ -114,8 +115,9 @@ void ConsoleApp::QuitAtEndOfInput() {
         m_frame.OnClose();
         return;
     }
-    // A closed pipe asked to quit and can answer nothing more: its quit goes ahead, and the
-    // loop runs until the session has ended it (the router's confirmation or the 5 s wait).
+    // A closed pipe or a signal asked to quit and can answer nothing more: its quit goes ahead,
+    // and the loop runs until the session has ended it (the router's confirmation or the 5 s
+    // wait).
     m_messageBox.SetAnswerWithoutInput(IDYES);
     m_frame.OnClose();
     m_messageBox.SetAnswerWithoutInput(IDNO);

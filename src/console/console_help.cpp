@@ -15,7 +15,7 @@ std::string CommandHelp() {
            "  save FILE      save the monitor log to FILE\n"
            "  about          program information and version\n"
            "  help           this text\n"
-           "  quit           quit KOV Login (also Ctrl+D)\n"
+           "  quit           quit KOV Login (also Ctrl+D; Ctrl+C quits without asking)\n"
            "The router's requests are answered at the prompts that come up meanwhile.";
 }
 

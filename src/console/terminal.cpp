@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -23,6 +24,31 @@ void RestoreAndReraise(int signalNumber) {
     RestoreTermios();
     ::signal(signalNumber, SIG_DFL);
     ::raise(signalNumber);
+}
+
+// A signal to end (Ctrl+C, kill, the terminal hanging up) is told to the loop through a pipe:
+// the program then quits as at a closed pipe, so that the router hears of the end of the
+// session. A second signal ends the program at once, for a router that does not answer.
+constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+int g_nQuitSignalPipe = -1;
+volatile sig_atomic_t g_nQuitSignal = 0;
+
+void PassQuitSignalToLoop(int signalNumber) {
+    if (g_nQuitSignal != 0) {
+        RestoreAndReraise(signalNumber);
+        return;
+    }
+    g_nQuitSignal = signalNumber;
+    const int savedErrno = errno;
+    [[maybe_unused]] ssize_t written = ::write(g_nQuitSignalPipe, "q", 1);
+    errno = savedErrno;
+}
+
+void Handle(int signalNumber, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(signalNumber, &action, nullptr);
 }
 
 // The timers of the prompts' waits for quiet, apart from the frame's and the dialogs' timers.
@@ -50,14 +76,28 @@ Terminal::Terminal(EventLoop& loop)
       m_bOutputTty(::isatty(STDOUT_FILENO) == 1) {
     if (m_bInputTty && ::tcgetattr(STDIN_FILENO, &g_savedTermios) == 0) {
         g_bTermiosSaved = true;
-        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-            ::signal(signalNumber, RestoreAndReraise);
+        Handle(SIGQUIT, RestoreAndReraise);
+    }
+    if (::pipe2(m_quitSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        g_nQuitSignalPipe = m_quitSignalPipe[1];
+        for (int signalNumber : QUIT_SIGNALS) {
+            Handle(signalNumber, PassQuitSignalToLoop);
         }
+        m_loop.Watch([this] { return m_quitSignalPipe[0]; }, [this] { OnQuitSignal(); });
     }
     m_loop.Watch([this] { return m_bEnded ? -1 : STDIN_FILENO; }, [this] { OnReadable(); });
 }
 
 Terminal::~Terminal() {
+    if (g_nQuitSignalPipe >= 0) {
+        // No handler may write to the pipe's number once it is closed and maybe reused.
+        for (int signalNumber : QUIT_SIGNALS) {
+            Handle(signalNumber, SIG_DFL);
+        }
+        g_nQuitSignalPipe = -1;
+        ::close(m_quitSignalPipe[0]);
+        ::close(m_quitSignalPipe[1]);
+    }
     RestoreTermios();
     EndPromptLine();
 }
@@ -184,6 +224,16 @@ void Terminal::OnReadable() {
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         m_bEnded = true;
     }
+}
+
+void Terminal::OnQuitSignal() {
+    char drained[16];
+    while (::read(m_quitSignalPipe[0], drained, sizeof drained) > 0) {
+    }
+    // What was typed ahead is not carried out: the user asked to end.
+    m_strPending.clear();
+    m_bEnded = true;
+    m_nQuitSignal = g_nQuitSignal;
 }
 
 std::string Terminal::TakeLine() {

@@ -30,8 +30,11 @@ public:
     std::optional<std::string> Ask(const std::string& prompt, bool secret = false,
                                    const std::function<bool()>& stop = {});
 
-    // The input has ended for good (a closed pipe). Ctrl+D on a terminal ends one prompt only.
+    // The input has ended for good (a closed pipe, or a signal to end). Ctrl+D on a terminal
+    // ends one prompt only.
     bool InputEnded() const { return m_bEnded; }
+    // The signal (SIGINT, SIGTERM or SIGHUP) that ended the input; 0 when none did.
+    int QuitSignal() const { return m_nQuitSignal; }
     // From now on every prompt ends at once: the program is closing.
     void Close() { m_bClosed = true; }
     bool Closed() const { return m_bClosed; }
@@ -47,6 +50,7 @@ public:
 
 private:
     void OnReadable();
+    void OnQuitSignal();
     bool HasLine() const { return m_strPending.find('\n') != std::string::npos; }
     std::string TakeLine();
     // Waits until nothing has been written for a moment; false when something else ended the wait.
@@ -62,6 +66,8 @@ private:
     bool m_bEchoOn = true;
     std::string m_strPending;
     bool m_bEnded = false;
+    int m_quitSignalPipe[2] = {-1, -1};
+    int m_nQuitSignal = 0;
     bool m_bEndOfFileMark = false; // Ctrl+D on a terminal, for the prompt that waits
     bool m_bClosed = false;
     // The prompt on the cursor's line; 0 when the cursor is at the start of a line.

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +64,23 @@ ConsoleClient::ConsoleClient(const std::vector<std::string>& arguments, Io io) :
     if (m_pid < 0) {
         throw std::runtime_error("fork failed");
     }
+}
+
+void ConsoleClient::Signal(int signalNumber) {
+    ::kill(m_pid, signalNumber);
+}
+
+void ConsoleClient::PressCtrlC() {
+    ASSERT_EQ(m_io, Io::TERMINAL);
+    const char interrupt = 0x03;
+    ASSERT_EQ(::write(m_input, &interrupt, 1), 1);
+}
+
+bool ConsoleClient::TerminalEchoes() const {
+    // The pseudo-terminal's two ends share one set of settings.
+    termios settings{};
+    return m_io == Io::TERMINAL && ::tcgetattr(m_output, &settings) == 0 &&
+           (settings.c_lflag & ECHO) != 0;
 }
 
 ConsoleClient::~ConsoleClient() {

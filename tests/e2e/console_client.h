@@ -24,6 +24,11 @@ public:
     ::testing::AssertionResult NotSeen(const std::string& text) const;
     // End of input: the pipe closed, or Ctrl+D on the terminal.
     void CloseInput();
+    void Signal(int signalNumber);
+    // Ctrl+C typed on the terminal, whose line discipline makes it the signal.
+    void PressCtrlC();
+    // Whether the client's terminal echoes what is typed; false unless it runs on one.
+    bool TerminalEchoes() const;
     // The exit status, or -1 when the child had not ended in time.
     int Wait(int timeoutSeconds = 15);
     const std::string& Output() const { return m_strOutput; }

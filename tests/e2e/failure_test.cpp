@@ -1,9 +1,10 @@
 // Sessions the router ends or abandons, end to end: an error indication while the login dialog is
 // up, a router that falls silent (the repetition and the time-out, on a shortened tick), and a
-// quit whose disconnect request nobody confirms.
+// quit whose disconnect request nobody confirms, and a second signal that cuts that wait short.
 #include "e2e/e2e_fixture.h"
 
 #include <chrono>
+#include <csignal>
 
 namespace {
 
@@ -62,6 +63,18 @@ TEST_F(FailureTest, QuitWithoutConfirmationEndsAfterFiveTicks) {
     EXPECT_GE(std::chrono::steady_clock::now() - answered, std::chrono::milliseconds(450));
     EXPECT_TRUE(SimPassed());
     EXPECT_TRUE(m_client->NotSeen("- Disconnect Confirmation -"));
+}
+
+TEST_F(FailureTest, SecondSignalEndsAtOnceWhileTheDisconnectWaits) {
+    // At the usual one-second tick the unconfirmed quit would wait five seconds.
+    StartClient();
+    StartSim("login; expect login-resp; expect auth-req ok; silent; expect disconnect-req");
+    LogIn("alice", "1234" + Token("alice"), true);
+    ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
+    m_client->Signal(SIGHUP);
+    EXPECT_TRUE(SimPassed());
+    m_client->Signal(SIGINT);
+    EXPECT_EQ(m_client->Wait(2), 128 + SIGINT);
 }
 
 } // namespace

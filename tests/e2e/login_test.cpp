@@ -4,6 +4,7 @@
 #include "e2e/e2e_fixture.h"
 #include "router-sim/sim_process.h"
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -114,6 +115,35 @@ TEST_F(LoginTest, OnATerminalThePasscodeIsNotEchoedAndTheLogIsInColour) {
     m_client->Send("yes");
     EXPECT_EQ(m_client->Wait(), 0);
     EXPECT_TRUE(SimPassed());
+}
+
+TEST_F(LoginTest, SignalToEndDisconnectsBeforeTheClientEnds) {
+    StartClient();
+    StartSim("login; expect login-resp; expect auth-req ok; expect disconnect-req");
+    LogIn("alice", "1234" + Token("alice"), true);
+    ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
+
+    m_client->Signal(SIGTERM);
+    ASSERT_TRUE(m_client->Saw("Disconnect from KOV-SIM and quit KOV Login?"));
+    EXPECT_EQ(m_client->Wait(), 128 + SIGTERM);
+    EXPECT_TRUE(SimPassed());
+    EXPECT_TRUE(m_client->Saw("- Disconnect Confirmation -"));
+}
+
+TEST_F(LoginTest, CtrlCAtThePasscodePromptEndsTheDialogAndGivesTheEchoBack) {
+    StartClient(ConsoleClient::Io::TERMINAL);
+    StartSim("login; expect login-resp; expect disconnect-req");
+    ASSERT_TRUE(m_client->Saw("[Yes/No] > "));
+    m_client->Send("yes");
+    ASSERT_TRUE(m_client->Saw("Login: > "));
+    m_client->Send("alice");
+    ASSERT_TRUE(m_client->Saw("Passcode: > "));
+    ASSERT_FALSE(m_client->TerminalEchoes());
+
+    m_client->PressCtrlC();
+    EXPECT_EQ(m_client->Wait(), 128 + SIGINT);
+    EXPECT_TRUE(SimPassed());
+    EXPECT_TRUE(m_client->TerminalEchoes());
 }
 
 TEST_F(LoginTest, SavedLogHasTheHeaderAndTheLinesSeen) {
