@@ -48,6 +48,11 @@ void CSessionSocket::OnLoginRequest() {
         // would leave the session answering every later request as busy.
         m_nSavedState = m_nState == AUTH_MSGBOX ? AUTH_IDLE : m_nState;
         m_nState = AUTH_DISCONNECT_WAIT;
+        if (m_nPeerPort == 0 || m_strPeerAddress.empty()) {
+            // No session yet (the user opened the login window first): the asking router is
+            // the only one to tell, and its confirmation is then recognised as the peer's.
+            TakeAsPeer(m_strSenderAddress, m_nSenderPort);
+        }
         SendCurrentMessage(WAIT_ANSWER);
         return;
     }
@@ -108,10 +113,14 @@ void CSessionSocket::AcceptLoginRequest(const std::string& text, const std::stri
     ClearMessage();
     m_msg.m_nType = KOV_LOGIN_RESP;
     NewChallenge();
-    m_nPeerPort = static_cast<int>(senderPort);
-    m_strPeerAddress = senderAddress;
-    ParseIpv4(senderAddress, &m_nPeerAddress);
+    TakeAsPeer(senderAddress, senderPort);
     ForgetSessionKey();
     m_strPeerName = routerName.empty() ? senderAddress : routerName;
     SendCurrentMessage(WAIT_ANSWER);
+}
+
+void CSessionSocket::TakeAsPeer(const std::string& address, unsigned port) {
+    m_nPeerPort = static_cast<int>(port);
+    m_strPeerAddress = address;
+    ParseIpv4(address, &m_nPeerAddress);
 }

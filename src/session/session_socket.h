@@ -108,6 +108,7 @@ private:
 
     void OnLoginRequest();
     void AcceptLoginRequest(const std::string& text, const std::string& warning);
+    void TakeAsPeer(const std::string& address, unsigned port);
     void OnCheckRequest();
     void OnAuthAnswer();
     void OnNewPinConfirmation();

@@ -185,6 +185,24 @@ TEST_F(LoginRequestTest, WhileTheLoginDialogIsOpenTheRequestIsRefusedAsBusy) {
     EXPECT_EQ(session.m_strPeerAddress, "127.0.0.1");
 }
 
+TEST_F(LoginRequestTest, WithoutAPeerYetTheRefusalGoesToTheAskingRouter) {
+    // The user opened the login window before any router had asked.
+    fake.loginScripts.push_back([&](CLoginDlg& dialog) {
+        RouterSends(router.LoginRequest());
+        ClientMessage refusal = ClientSent();
+        EXPECT_EQ(refusal.type, DISCONNECT_REQ);
+        EXPECT_EQ(refusal.Attribute(TAG_CODE), Bytes{11});
+        // Its confirmation is recognised as the answer awaited.
+        RouterSends(router.ChallengeAnswer(DISCONNECT_CON, refusal.Attribute(TAG_CHALLENGE),
+                                           Bytes(8, 0), TestRouter::Answer::Signed));
+        EXPECT_EQ(session.m_nState, AUTH_IDLE);
+        EXPECT_FALSE(TimerArmed(TIMER_WAIT_ANSWER));
+        return dialog.OnCancel();
+    });
+    session.DriveDialogue(DRIVE_LOGIN_COMMAND);
+    EXPECT_TRUE(fake.boxes.empty());
+}
+
 TEST_F(LoginRequestTest, ARefusalUnderASessionBoxRestoresIdleOnConfirmation) {
     Authenticate();
     fake.boxScripts.push_back([&](const ShownBox&) {
