@@ -86,7 +86,7 @@ void CSessionSocket::OnErrorIndication() {
 void CSessionSocket::Disconnect(int nReason) {
     std::string text = "\nExecute manual disconnect";
     NewChallenge();
-    if (m_nState == AUTH_DONE && m_nPeerPort != 0 && !m_strPeerAddress.empty()) {
+    if (m_nState == AUTH_DONE && HasPeer()) {
         ClearMessage();
         NewChallenge();
         m_msg.m_nType = KOV_DISCONNECT_REQ;

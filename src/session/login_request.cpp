@@ -48,7 +48,7 @@ void CSessionSocket::OnLoginRequest() {
         // would leave the session answering every later request as busy.
         m_nSavedState = m_nState == AUTH_MSGBOX ? AUTH_IDLE : m_nState;
         m_nState = AUTH_DISCONNECT_WAIT;
-        if (m_nPeerPort == 0 || m_strPeerAddress.empty()) {
+        if (!HasPeer()) {
             // No session yet (the user opened the login window first): the asking router is
             // the only one to tell, and its confirmation is then recognised as the peer's.
             TakeAsPeer(m_strSenderAddress, m_nSenderPort);

@@ -104,6 +104,7 @@ public:
 
 private:
     bool IsFromPeer() const;
+    bool HasPeer() const { return m_nPeerPort != 0 && !m_strPeerAddress.empty(); }
     void Dispatch();
 
     void OnLoginRequest();
