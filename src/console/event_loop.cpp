@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <poll.h>
 
 void EventLoop::Watch(std::function<int()> descriptor, Callback onReadable) {
     m_watchers.push_back({std::move(descriptor), std::move(onReadable)});
@@ -31,27 +30,28 @@ void EventLoop::RunOnce() {
     if (RunPosted()) {
         return;
     }
-    std::vector<pollfd> fds;
-    std::vector<size_t> owners;
+    m_pollFds.clear();
+    m_pollOwners.clear();
     for (size_t i = 0; i < m_watchers.size(); ++i) {
         int fd = m_watchers[i].descriptor();
         if (fd >= 0) {
-            fds.push_back({fd, POLLIN, 0});
-            owners.push_back(i);
+            m_pollFds.push_back({fd, POLLIN, 0});
+            m_pollOwners.push_back(i);
         }
     }
-    int ready = ::poll(fds.data(), fds.size(), MillisecondsToNextTimer());
+    int ready = ::poll(m_pollFds.data(), m_pollFds.size(), MillisecondsToNextTimer());
     if (ready < 0 && errno != EINTR) {
         // Nothing to wait on would spin; a failing poll is not worth more than a pause.
         ::poll(nullptr, 0, 10);
     }
     // One descriptor a pass: its handler may run a nested loop that reads the others, so what
     // this poll saw of them may be stale by then. The next pass polls them afresh.
-    for (size_t i = 0; ready > 0 && i < fds.size(); ++i) {
-        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            Callback onReadable = m_watchers[owners[i]].onReadable;
+    for (size_t i = 0; ready > 0 && i < m_pollFds.size(); ++i) {
+        if ((m_pollFds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            const size_t owner = m_pollOwners[i];
+            Callback onReadable = m_watchers[owner].onReadable;
             // Later watchers come first next time, so a busy socket cannot starve the terminal.
-            std::rotate(m_watchers.begin(), m_watchers.begin() + owners[i] + 1, m_watchers.end());
+            std::rotate(m_watchers.begin(), m_watchers.begin() + owner + 1, m_watchers.end());
             onReadable();
             return;
         }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <poll.h>
 #include <vector>
 
 class EventLoop {
@@ -51,6 +52,11 @@ private:
     int MillisecondsToNextTimer() const;
 
     std::vector<Watcher> m_watchers;
+    // What a pass polls, and the watcher of each; kept between passes, so that a busy socket
+    // costs no allocation a datagram. A nested pass refills them only after its caller is done
+    // with them.
+    std::vector<pollfd> m_pollFds;
+    std::vector<size_t> m_pollOwners;
     std::map<unsigned, Timer> m_timers;
     std::deque<Callback> m_posted;
     unsigned long long m_nTimerGeneration = 0;
