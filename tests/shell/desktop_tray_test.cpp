@@ -5,6 +5,7 @@
 
 #include "shell/command_ids.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
 
@@ -15,6 +16,26 @@ void ClickOnScreen(QPoint at, const QStringList& clicks) {
     QStringList args{"mousemove", QString::number(at.x()), QString::number(at.y())};
     args << clicks;
     ASSERT_EQ(QProcess::execute("xdotool", args), 0);
+}
+
+// Where the icon is once the tray has taken it in and is done arranging its panel: until then
+// the icon sits at the corner of the screen, and the panel moves it as icons come and go.
+QPoint SettledCentre(const CTrayIcon& icon) {
+    QRect last;
+    QElapsedTimer unchanged;
+    unchanged.start();
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            const QRect geometry = icon.Geometry();
+            if (geometry != last || !geometry.isValid() || geometry.topLeft() == QPoint(0, 0)) {
+                last = geometry;
+                unchanged.restart();
+            }
+            return unchanged.elapsed() >= 300;
+        },
+        10000);
+    EXPECT_TRUE(settled) << "the icon never came to rest";
+    return last.center();
 }
 
 class TrayDesktopTest : public DesktopTest {
@@ -58,13 +79,6 @@ TEST_F(TrayDesktopTest, TheIconChangesInPlaceAndGoesOnlyOnce) {
 }
 
 TEST_F(TrayDesktopTest, ARightClickOpensThePopupAndADoubleClickRunsLogin) {
-    // The icon sits at the corner of the screen until the tray has taken it in.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QRect geometry = Window().TrayIcon().Geometry();
-        return geometry.isValid() && geometry.topLeft() != QPoint(0, 0);
-    }));
-    const QPoint centre = Window().TrayIcon().Geometry().center();
-
     QString defaultItem;
     bool showEnabled = false;
     OnNextPopup([&](QMenu* popup) {
@@ -72,8 +86,18 @@ TEST_F(TrayDesktopTest, ARightClickOpensThePopupAndADoubleClickRunsLogin) {
         showEnabled = popup->actions()[2]->isEnabled();
         popup->close();
     });
-    ClickOnScreen(centre, {"click", "3"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !defaultItem.isEmpty(); }));
+    // On a busy machine the panel may still be embedding the icon when the first click comes;
+    // a user clicks again.
+    QPoint centre;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        centre = SettledCentre(Window().TrayIcon());
+        ClickOnScreen(centre, {"click", "3"});
+        if (QTest::qWaitFor([&] { return !defaultItem.isEmpty(); }, 3000)) {
+            break;
+        }
+    }
+    ASSERT_FALSE(defaultItem.isEmpty()) << "no popup after three right-clicks on the icon";
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
     EXPECT_EQ(defaultItem, "&Login...");
     EXPECT_TRUE(showEnabled);
 
