@@ -66,6 +66,7 @@ bool CLoginApp::InitInstance() {
         m_bMonitorCmdEnabled = false;
         m_nMonitorHideCmd = SW_MINIMIZE;
         m_pWindow->showMinimized();
+        m_pWindow->TrayIcon().OnNotificationAreaArrived([this] { MoveIntoNotificationArea(); });
     }
 
     m_pWindow->OpenListenPort(static_cast<unsigned>(m_settings.m_nListenPort));
@@ -127,6 +128,18 @@ void CLoginApp::OnShowMonitor() {
         m_pMainWindow->raise();
         m_pMainWindow->activateWindow();
     }
+}
+
+void CLoginApp::MoveIntoNotificationArea() {
+    // From now on as if the notification area had been there at start-up; a window the user
+    // has not opened yet goes away into it.
+    m_bMonitorCmdEnabled = true;
+    m_nMonitorHideCmd = SW_HIDE;
+    if (m_pMainWindow->isMinimized()) {
+        m_pMainWindow->hide();
+        m_bMonitorShown = false;
+    }
+    m_pMainWindow->UpdateCommandUI();
 }
 
 void CLoginApp::OnConfiguration() {

@@ -68,6 +68,9 @@ public:
     const InstanceChannel& Instance() const { return m_instance; }
 
 private:
+    // A desktop without a notification area at start-up got one (the panel came up late).
+    void MoveIntoNotificationArea();
+
     HelpPages m_help;
     std::function<void()> m_onClosed;
     InstanceChannel m_instance;

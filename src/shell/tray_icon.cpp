@@ -12,11 +12,22 @@ namespace {
 constexpr size_t kTipLength = 63;
 // Long enough to be read by someone who looks up from other work.
 constexpr int kMessageMs = 10000;
+// How often a program without a notification area looks for one that came up since.
+constexpr int kAreaWatchMs = 1000;
 
 } // namespace
 
 CTrayIcon::CTrayIcon(unsigned id, unsigned menuId)
-    : m_szTip(CutTip(LoadString(id))), m_nId(id), m_nMenuId(menuId != 0 ? menuId : id) {}
+    : m_szTip(CutTip(LoadString(id))), m_nId(id), m_nMenuId(menuId != 0 ? menuId : id) {
+    m_areaWatch.setInterval(kAreaWatchMs);
+    connect(&m_areaWatch, &QTimer::timeout, this, [this] {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            return;
+        }
+        const QIcon icon = m_hWaitingIcon;
+        ApplyIcon(&icon, nullptr);
+    });
+}
 
 CTrayIcon::~CTrayIcon() {
     ChangeIcon(0);
@@ -53,6 +64,9 @@ bool CTrayIcon::ApplyIcon(const QIcon* icon, const std::string* tip) {
         operation = IsShown() ? Operation::Modify : Operation::Add;
         m_hIcon = *icon;
     } else {
+        // Nothing is to be shown, neither now nor once a notification area comes up.
+        m_areaWatch.stop();
+        m_hWaitingIcon = QIcon();
         if (!IsShown()) {
             return true;
         }
@@ -83,7 +97,29 @@ bool CTrayIcon::ApplyIcon(const QIcon* icon, const std::string* tip) {
     if (operation == Operation::Delete || !result) {
         m_hIcon = QIcon();
     }
+    if (!result) {
+        WatchForNotificationArea(*icon);
+    } else if (operation == Operation::Add && m_areaWatch.isActive()) {
+        // The icon waited for a notification area, and one has come up: the owner hears of it
+        // from the event loop, not from inside whatever changed the icon.
+        m_areaWatch.stop();
+        m_hWaitingIcon = QIcon();
+        if (m_onAreaArrived) {
+            QMetaObject::invokeMethod(this, m_onAreaArrived, Qt::QueuedConnection);
+        }
+    }
     return result;
+}
+
+void CTrayIcon::WatchForNotificationArea(const QIcon& icon) {
+    m_hWaitingIcon = icon;
+    if (!m_areaWatch.isActive()) {
+        m_areaWatch.start();
+    }
+}
+
+void CTrayIcon::OnNotificationAreaArrived(std::function<void()> handler) {
+    m_onAreaArrived = std::move(handler);
 }
 
 bool CTrayIcon::HandleNotification(unsigned id, QSystemTrayIcon::ActivationReason reason) {

@@ -9,7 +9,9 @@
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,8 +38,12 @@ public:
     // Icon and tip `id` (132 or 133); 0 removes the icon.
     bool ChangeIcon(unsigned id) override;
     // Adds, changes or removes the icon; false when the desktop has no notification area, and
-    // the icon is then forgotten, so that the next change tries to add it again.
+    // the icon is then forgotten, so that the next change tries to add it again. The icon is
+    // also added by itself once a notification area comes up (a panel that starts after this
+    // program, at the start of a desktop session).
     bool ApplyIcon(const QIcon* icon, const std::string* tip);
+    // Called after the icon has been added to a notification area that came up late.
+    void OnNotificationAreaArrived(std::function<void()> handler);
     // A right click (Context) opens the popup at the cursor with its first item as the default;
     // a double click runs the first item's command. False for anything else.
     virtual bool HandleNotification(unsigned id, QSystemTrayIcon::ActivationReason reason);
@@ -53,6 +59,13 @@ public:
 
 private:
     static std::string CutTip(const std::string& tip);
+    void WatchForNotificationArea(const QIcon& icon);
+
+    // While there is no notification area to add the icon to: the icon that waits for one, and
+    // the check for it.
+    QIcon m_hWaitingIcon;
+    QTimer m_areaWatch;
+    std::function<void()> m_onAreaArrived;
 
     QSystemTrayIcon m_tray;
     QIcon m_hIcon; // null exactly while no icon is in the notification area

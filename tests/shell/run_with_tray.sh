@@ -1,7 +1,13 @@
 #!/bin/sh
 # Runs a test program on a display of its own that has a notification area: a virtual X server
-# (Xvfb) with a tray (trayer) at its bottom edge. Both end with the program.
+# (Xvfb) with a tray (trayer) at its bottom edge. Both end with the program. With --tray-later the
+# display starts without the tray: the program starts one itself when it wants it.
 set -eu
+tray_now=yes
+if [ "${1:-}" = "--tray-later" ]; then
+    tray_now=no
+    shift
+fi
 dir=$(mktemp -d)
 cleanup() {
     for pid in ${tray:-} ${xserver:-}; do
@@ -17,7 +23,9 @@ xserver=$!
 for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
 DISPLAY=":$(cat "$dir/display")"
 export DISPLAY
-trayer --edge bottom --align right --widthtype request --height 28 >"$dir/trayer.log" 2>&1 &
-tray=$!
+if [ "$tray_now" = yes ]; then
+    trayer --edge bottom --align right --widthtype request --height 28 >"$dir/trayer.log" 2>&1 &
+    tray=$!
+fi
 export QT_QPA_PLATFORM=xcb
 "$@"
