@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -26,31 +25,6 @@ void RestoreAndReraise(int signalNumber) {
     ::raise(signalNumber);
 }
 
-// A signal to end (Ctrl+C, kill, the terminal hanging up) is told to the loop through a pipe:
-// the program then quits as at a closed pipe, so that the router hears of the end of the
-// session. A second signal ends the program at once, for a router that does not answer.
-constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-int g_nQuitSignalPipe = -1;
-volatile sig_atomic_t g_nQuitSignal = 0;
-
-void PassQuitSignalToLoop(int signalNumber) {
-    if (g_nQuitSignal != 0) {
-        RestoreAndReraise(signalNumber);
-        return;
-    }
-    g_nQuitSignal = signalNumber;
-    const int savedErrno = errno;
-    [[maybe_unused]] ssize_t written = ::write(g_nQuitSignalPipe, "q", 1);
-    errno = savedErrno;
-}
-
-void Handle(int signalNumber, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    ::sigemptyset(&action.sa_mask);
-    ::sigaction(signalNumber, &action, nullptr);
-}
-
 // The timers of the prompts' waits for quiet, apart from the frame's and the dialogs' timers.
 constexpr unsigned QUIET_TIMER_KEY = 0x20000;
 constexpr int QUIET_MS = 50;
@@ -72,32 +46,18 @@ const char* ColourOf(TextStyle style) {
 } // namespace
 
 Terminal::Terminal(EventLoop& loop)
-    : m_loop(loop), m_bInputTty(::isatty(STDIN_FILENO) == 1),
+    : m_loop(loop), m_quitSignals(RestoreTermios), m_bInputTty(::isatty(STDIN_FILENO) == 1),
       m_bOutputTty(::isatty(STDOUT_FILENO) == 1) {
     if (m_bInputTty && ::tcgetattr(STDIN_FILENO, &g_savedTermios) == 0) {
         g_bTermiosSaved = true;
-        Handle(SIGQUIT, RestoreAndReraise);
+        ::signal(SIGQUIT, RestoreAndReraise);
     }
-    if (::pipe2(m_quitSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        g_nQuitSignalPipe = m_quitSignalPipe[1];
-        for (int signalNumber : QUIT_SIGNALS) {
-            Handle(signalNumber, PassQuitSignalToLoop);
-        }
-        m_loop.Watch([this] { return m_quitSignalPipe[0]; }, [this] { OnQuitSignal(); });
-    }
+    // A signal to end quits as a closed pipe does: the router hears of the end of the session.
+    m_loop.Watch([this] { return m_quitSignals.Descriptor(); }, [this] { OnQuitSignal(); });
     m_loop.Watch([this] { return m_bEnded ? -1 : STDIN_FILENO; }, [this] { OnReadable(); });
 }
 
 Terminal::~Terminal() {
-    if (g_nQuitSignalPipe >= 0) {
-        // No handler may write to the pipe's number once it is closed and maybe reused.
-        for (int signalNumber : QUIT_SIGNALS) {
-            Handle(signalNumber, SIG_DFL);
-        }
-        g_nQuitSignalPipe = -1;
-        ::close(m_quitSignalPipe[0]);
-        ::close(m_quitSignalPipe[1]);
-    }
     RestoreTermios();
     EndPromptLine();
 }
@@ -227,13 +187,10 @@ void Terminal::OnReadable() {
 }
 
 void Terminal::OnQuitSignal() {
-    char drained[16];
-    while (::read(m_quitSignalPipe[0], drained, sizeof drained) > 0) {
-    }
+    m_nQuitSignal = m_quitSignals.Take();
     // What was typed ahead is not carried out: the user asked to end.
     m_strPending.clear();
     m_bEnded = true;
-    m_nQuitSignal = g_nQuitSignal;
 }
 
 std::string Terminal::TakeLine() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "console/event_loop.h"
+#include "platform/quit_signals.h"
 #include "platform/text_style.h"
 
 #include <cstdint>
@@ -61,12 +62,12 @@ private:
     void SetEcho(bool on);
 
     EventLoop& m_loop;
+    QuitSignals m_quitSignals;
     bool m_bInputTty;
     bool m_bOutputTty;
     bool m_bEchoOn = true;
     std::string m_strPending;
     bool m_bEnded = false;
-    int m_quitSignalPipe[2] = {-1, -1};
     int m_nQuitSignal = 0;
     bool m_bEndOfFileMark = false; // Ctrl+D on a terminal, for the prompt that waits
     bool m_bClosed = false;

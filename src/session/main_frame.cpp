@@ -81,18 +81,36 @@ void CMainFrame::ReportRouterSilent() {
 }
 
 void CMainFrame::OnClose() {
+    if (CloseIfNothingToEnd()) {
+        return;
+    }
     const bool namePeer = m_socket.m_nState == AUTH_DONE && !m_socket.m_strPeerName.empty();
     const std::string question =
         namePeer ? FormatString(194, m_socket.m_strPeerName) : std::string(LoadString(195));
-    if (m_socket.m_nState == AUTH_IDLE || m_socket.m_bQuitting) {
-        CloseFrame();
-        return;
-    }
     if (m_platform.messageBox.MessageBox(question, LoadString(128),
                                          MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
-        m_socket.m_bQuitting = true;
-        m_socket.Disconnect(DISCONNECT_QUIT);
+        BeginQuit();
     }
+}
+
+void CMainFrame::QuitWithoutAsking() {
+    if (!CloseIfNothingToEnd()) {
+        BeginQuit();
+    }
+}
+
+bool CMainFrame::CloseIfNothingToEnd() {
+    if (m_socket.m_nState != AUTH_IDLE && !m_socket.m_bQuitting) {
+        return false;
+    }
+    CloseFrame();
+    return true;
+}
+
+void CMainFrame::BeginQuit() {
+    // The frame closes once the session has ended: the router's confirmation, or the wait.
+    m_socket.m_bQuitting = true;
+    m_socket.Disconnect(DISCONNECT_QUIT);
 }
 
 void CMainFrame::CloseFrame() {

@@ -27,12 +27,18 @@ public:
     void OnTimer(unsigned nIDEvent);
     // WM_CLOSE: the program's only way out; asks first unless idle or already quitting.
     void OnClose();
+    // The quit OnClose makes after Yes, for when nobody can be asked (the system ends the
+    // program): an authenticated session is disconnected first.
+    void QuitWithoutAsking();
 
     CSessionSocket m_socket;
     unsigned m_nTimerId = 0;
     unsigned m_nTimerTicks = 0;
 
 private:
+    // Closes the frame when no session needs ending (idle, or the quit is under way already).
+    bool CloseIfNothingToEnd();
+    void BeginQuit();
     void CloseFrame();
     void ReportRouterSilent();
 

@@ -11,6 +11,8 @@
 #include "shell/text_view.h"
 #include "shell/view_command_target.h"
 
+#include <QApplication>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 
 CLoginApp::CLoginApp(const std::filesystem::path& profilePath, QString helpFolder,
@@ -54,6 +56,13 @@ bool CLoginApp::InitInstance() {
     QObject::connect(m_pTextView, &CTextView::CommandStatesChanged, m_pWindow.get(),
                      &MainFrameWindow::UpdateCommandUI);
     m_instance.Listen([this] { m_pWindow->PostCommand(ID_LOGIN); });
+    m_pQuitSignals = std::make_unique<QuitSignals>();
+    if (m_pQuitSignals->Descriptor() >= 0) {
+        m_pQuitNotifier =
+            std::make_unique<QSocketNotifier>(m_pQuitSignals->Descriptor(), QSocketNotifier::Read);
+        QObject::connect(m_pQuitNotifier.get(), &QSocketNotifier::activated, m_pWindow.get(),
+                         [this] { OnQuitSignal(); });
+    }
 
     // Without a notification area nothing could bring a hidden window back: it waits
     // minimised in the task bar instead, and the command that would hide it is disabled.
@@ -140,6 +149,20 @@ void CLoginApp::MoveIntoNotificationArea() {
         m_bMonitorShown = false;
     }
     m_pMainWindow->UpdateCommandUI();
+}
+
+void CLoginApp::OnQuitSignal() {
+    m_nQuitSignal = m_pQuitSignals->Take();
+    if (QApplication::activeModalWidget() != nullptr) {
+        // A box or dialog runs a loop of its own, and the session goes on from where it
+        // returns: the program cannot end in order under it.
+        QuitSignals::EndAtOnce(m_nQuitSignal);
+        return;
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
+    m_pMainFrame->QuitWithoutAsking();
 }
 
 void CLoginApp::OnConfiguration() {

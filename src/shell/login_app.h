@@ -3,6 +3,7 @@
 // globally, and handles the application's commands.
 #pragma once
 
+#include "platform/quit_signals.h"
 #include "settings/login_settings.h"
 #include "settings/profile_file.h"
 #include "shell/command_target.h"
@@ -20,6 +21,7 @@ class CMainFrame;
 class CPRXDoc;
 class CTextView;
 class MainFrameWindow;
+class QSocketNotifier;
 class ViewCommandTarget;
 
 // How the monitor window is put away: hidden, or minimised where there is no notification area
@@ -66,10 +68,14 @@ public:
     QPixmap m_bmpAboutLogo;
 
     const InstanceChannel& Instance() const { return m_instance; }
+    // The signal (SIGINT, SIGTERM or SIGHUP) that ended the program; 0 when none did.
+    int QuitSignal() const { return m_nQuitSignal; }
 
 private:
     // A desktop without a notification area at start-up got one (the panel came up late).
     void MoveIntoNotificationArea();
+    // The system ends the program (logout, shutdown, kill): as Exit does, without a question.
+    void OnQuitSignal();
 
     HelpPages m_help;
     std::function<void()> m_onClosed;
@@ -77,4 +83,8 @@ private:
     std::unique_ptr<CPRXDoc> m_pDocument;
     std::unique_ptr<MainFrameWindow> m_pWindow;
     std::unique_ptr<ViewCommandTarget> m_pViewCommands;
+    // Made by InitInstance: a client that hands over to a running one takes no signals.
+    std::unique_ptr<QuitSignals> m_pQuitSignals;
+    std::unique_ptr<QSocketNotifier> m_pQuitNotifier;
+    int m_nQuitSignal = 0;
 };

@@ -59,5 +59,7 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
         return 0;
     }
-    return application.exec();
+    const int status = application.exec();
+    // Ended by a signal, the exit status says so as the shell's would.
+    return app.QuitSignal() == 0 ? status : 128 + app.QuitSignal();
 }

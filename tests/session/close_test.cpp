@@ -98,6 +98,23 @@ INSTANTIATE_TEST_SUITE_P(Situations, QuitWhileAuthenticated,
                          testing::Values(QuitEnd::Confirmed, QuitEnd::Silent, QuitEnd::SendFails,
                                          QuitEnd::ErrorIndication, QuitEnd::WrongChallenge));
 
+TEST_F(CloseTest, WithoutAskingAnAuthenticatedSessionIsDisconnectedFirst) {
+    Authenticate();
+    frame.QuitWithoutAsking();
+    EXPECT_TRUE(fake.boxes.empty());
+    ClientMessage request = ClientSent();
+    ASSERT_EQ(request.type, DISCONNECT_REQ);
+    EXPECT_TRUE(TimerArmed(TIMER_WAIT_QUIT));
+    EXPECT_EQ(fake.framesClosed, 0);
+
+    RouterSends(router.ChallengeAnswer(DISCONNECT_CON, request.Attribute(TAG_CHALLENGE), sessionTag,
+                                       Answer::Signed));
+    EXPECT_EQ(fake.closesPosted, 1);
+    frame.OnClose(); // the posted WM_CLOSE
+    EXPECT_EQ(fake.framesClosed, 1);
+    EXPECT_TRUE(fake.boxes.empty());
+}
+
 TEST_F(CloseTest, NoKeepsTheSessionGoing) {
     Authenticate();
     fake.AnswerBox(IDNO);

@@ -10,6 +10,10 @@
 #include <QToolBar>
 #include <QWhatsThis>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 std::string Listening(unsigned port) {
@@ -164,6 +168,38 @@ TEST_F(DesktopTest, ExitWhileAuthenticatedAsksAndDisconnectsFirst) {
                                        TestRouter::Answer::Signed));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Window().IsClosed(); }));
     EXPECT_EQ(programEnds, 1);
+}
+
+TEST_F(DesktopTest, ASignalToEndDisconnectsFirstWithoutAQuestion) {
+    Start();
+    LogIn();
+    NoModalExpected noBox;
+    ::raise(SIGTERM);
+    ClientMessage request = NextFromClient();
+    ASSERT_EQ(request.type, DISCONNECT_REQ);
+    EXPECT_FALSE(Window().IsClosed());
+    RouterSends(router.ChallengeAnswer(DISCONNECT_CON, request.Attribute(TAG_CHALLENGE), sessionTag,
+                                       TestRouter::Answer::Signed));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window().IsClosed(); }));
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_EQ(app->QuitSignal(), SIGTERM);
+}
+
+TEST_F(DesktopTest, UnderABoxASignalEndsTheProgramAtOnce) {
+    // The box's own loop is running: the session cannot be ended in order under it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            UdpEndpoint taken;
+            taken.Create(port); // the start reports the port in use in a box
+            OnNextModal(nullptr, [](QWidget*) {
+                ::raise(SIGTERM);
+                std::fputs("the signal was taken\n", stderr);
+            });
+            Start();
+            std::exit(0); // not reached: the box is never answered
+        },
+        testing::KilledBySignal(SIGTERM), "the signal was taken");
 }
 
 TEST_F(DesktopTest, ASecondStartHandsTheRunningClientTheLoginCommand) {
