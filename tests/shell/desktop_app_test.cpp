@@ -161,13 +161,7 @@ TEST_F(DesktopTest, ExitWhileAuthenticatedAsksAndDisconnectsFirst) {
 
     AnswerNextBox(QMessageBox::Yes);
     Window().close(); // the window's close box takes the same way
-    ClientMessage request = NextFromClient();
-    ASSERT_EQ(request.type, DISCONNECT_REQ);
-    EXPECT_FALSE(Window().IsClosed());
-    RouterSends(router.ChallengeAnswer(DISCONNECT_CON, request.Attribute(TAG_CHALLENGE), sessionTag,
-                                       TestRouter::Answer::Signed));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Window().IsClosed(); }));
-    EXPECT_EQ(programEnds, 1);
+    ASSERT_NO_FATAL_FAILURE(ConfirmDisconnectUntilClosed());
 }
 
 TEST_F(DesktopTest, ASignalToEndDisconnectsFirstWithoutAQuestion) {
@@ -175,13 +169,7 @@ TEST_F(DesktopTest, ASignalToEndDisconnectsFirstWithoutAQuestion) {
     LogIn();
     NoModalExpected noBox;
     ::raise(SIGTERM);
-    ClientMessage request = NextFromClient();
-    ASSERT_EQ(request.type, DISCONNECT_REQ);
-    EXPECT_FALSE(Window().IsClosed());
-    RouterSends(router.ChallengeAnswer(DISCONNECT_CON, request.Attribute(TAG_CHALLENGE), sessionTag,
-                                       TestRouter::Answer::Signed));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Window().IsClosed(); }));
-    EXPECT_EQ(programEnds, 1);
+    ASSERT_NO_FATAL_FAILURE(ConfirmDisconnectUntilClosed());
     EXPECT_EQ(app->QuitSignal(), SIGTERM);
 }
 

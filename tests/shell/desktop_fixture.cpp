@@ -112,3 +112,13 @@ void OnNextPopup(std::function<void(QMenu*)> act) {
     });
     poll->start();
 }
+
+void DesktopTest::ConfirmDisconnectUntilClosed() {
+    ClientMessage request = NextFromClient();
+    ASSERT_EQ(request.type, DISCONNECT_REQ);
+    EXPECT_FALSE(Window().IsClosed());
+    RouterSends(router.ChallengeAnswer(DISCONNECT_CON, request.Attribute(TAG_CHALLENGE), sessionTag,
+                                       TestRouter::Answer::Signed));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window().IsClosed(); }));
+    EXPECT_EQ(programEnds, 1);
+}

@@ -38,6 +38,8 @@ protected:
     void RouterSends(const Bytes& datagram);
     // Trusts the router and logs "alice" in through the login window: AUTH_DONE.
     void LogIn();
+    // The client's disconnect request on its way out, confirmed: the program then ends.
+    void ConfirmDisconnectUntilClosed();
 
     CMainFrame& Frame() { return *app->m_pMainFrame; }
     MainFrameWindow& Window() { return *app->m_pMainWindow; }
