@@ -19,8 +19,16 @@ ConsoleApp::ConsoleApp(const std::filesystem::path& profilePath, unsigned tickMs
       m_strDocumentTitle(LoadString(172)) {
     m_timers.SetTickHandler([this](unsigned id) { m_frame.OnTimer(id); });
     m_window.SetCloseHandler([this] { m_frame.OnClose(); });
-    m_loop.Watch([this] { return m_endpoint.Descriptor(); },
-                 [this] { m_frame.m_socket.OnReceive(0); });
+    m_loop.Watch([this] { return m_endpoint.Descriptor(); }, [this] { ReceiveDatagram(); });
+}
+
+void ConsoleApp::ReceiveDatagram() {
+    unsigned char buffer[KOV_MAX_DATAGRAM];
+    UdpAddress sender;
+    const int length = m_endpoint.ReceiveFrom(buffer, sizeof buffer, &sender);
+    if (length >= 0) {
+        m_frame.m_socket.OnDatagram(buffer, static_cast<size_t>(length), sender);
+    }
 }
 
 int ConsoleApp::Run() {
@@ -56,7 +64,7 @@ void ConsoleApp::Execute(const std::string& line) {
         return;
     }
     if (command == "login") {
-        m_frame.m_socket.DriveDialogue(DRIVE_LOGIN_COMMAND);
+        m_frame.m_socket.OnLoginCommand();
     } else if (command == "disconnect") {
         Disconnect();
     } else if (command == "config") {
@@ -76,7 +84,7 @@ void ConsoleApp::Execute(const std::string& line) {
 
 void ConsoleApp::Disconnect() {
     // What the login dialog's Disconnect button does, and only when it would be enabled.
-    if (!m_frame.m_socket.m_bAuthenticated) {
+    if (!m_frame.m_socket.Authenticated()) {
         m_terminal.Print("Not authenticated: there is no session to disconnect.");
         return;
     }

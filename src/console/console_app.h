@@ -12,6 +12,7 @@
 #include "console/event_loop.h"
 #include "console/terminal.h"
 #include "platform/platform_services.h"
+#include "platform/udp_endpoint.h"
 #include "session/main_frame.h"
 #include "settings/login_settings.h"
 #include "settings/profile_file.h"
@@ -28,6 +29,8 @@ public:
     int Run();
 
 private:
+    // The endpoint is readable: its datagram goes to the session.
+    void ReceiveDatagram();
     void Execute(const std::string& line);
     void Disconnect();
     void SaveLog(const std::string& path);

@@ -4,6 +4,13 @@
 #include <cstdint>
 #include <string>
 
+// Where a datagram comes from or goes to: an IPv4 address and a UDP port.
+struct UdpAddress {
+    uint32_t address = 0; // most significant byte first
+    unsigned port = 0;
+    bool operator==(const UdpAddress&) const = default;
+};
+
 // Dotted decimal text ("127.0.0.1") to the address, most significant byte first. False for any
 // other text; names are not looked up.
 bool ParseIpv4(const std::string& text, uint32_t* address);

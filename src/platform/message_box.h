@@ -23,7 +23,7 @@ public:
     // Shows a modal box owned by the main window and returns the button chosen (IDOK, IDYES,
     // IDNO, ...; IDCANCEL when the box is closed otherwise). `type` combines the MB_ values
     // above. Re-entrant: while the box is up the front end goes on delivering datagrams
-    // (CSessionSocket::OnReceive), timer ticks (CMainFrame::OnTimer) and posted messages, so
+    // (CSessionSocket::OnDatagram), timer ticks (CMainFrame::OnTimer) and posted messages, so
     // the session may have changed when this returns.
     virtual int MessageBox(const std::string& text, const std::string& caption, unsigned type) = 0;
     // Plays the system sound of the icon kind (MB_ICONASTERISK, ...); returns at once.

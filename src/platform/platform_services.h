@@ -2,17 +2,17 @@
 // and the terminal front end each own one of every service and pass references here.
 #pragma once
 
+#include "platform/datagram_transport.h"
 #include "platform/login_notifier.h"
 #include "platform/main_window.h"
 #include "platform/message_box.h"
 #include "platform/monitor_log.h"
 #include "platform/session_dialogs.h"
 #include "platform/tray_icon.h"
-#include "platform/udp_endpoint.h"
 #include "platform/window_timers.h"
 
 struct PlatformServices {
-    UdpEndpoint& endpoint; // the session creates, binds and closes it; the front end watches it
+    IDatagramTransport& transport; // the front end's endpoint
     IWindowTimers& timers;
     IMessageBox& messageBox;
     ISessionDialogs& dialogs;

@@ -65,38 +65,37 @@ unsigned UdpEndpoint::LocalPort() const {
     return ntohs(local.sin_port);
 }
 
-int UdpEndpoint::ReceiveFrom(unsigned char* buffer, int size, std::string* address,
-                             unsigned* port) {
+int UdpEndpoint::ReceiveFrom(unsigned char* buffer, int size, UdpAddress* sender) {
     if (m_fd < 0) {
         m_nLastError = WSAENOTSOCK;
         return -1;
     }
-    sockaddr_in sender{};
-    socklen_t length = sizeof sender;
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
     ssize_t received = recvfrom(m_fd, buffer, static_cast<size_t>(size), 0,
-                                reinterpret_cast<sockaddr*>(&sender), &length);
+                                reinterpret_cast<sockaddr*>(&from), &length);
     if (received < 0) {
         Fail(errno);
         return -1;
     }
-    *address = FormatIpv4(ntohl(sender.sin_addr.s_addr));
-    *port = ntohs(sender.sin_port);
+    sender->address = ntohl(from.sin_addr.s_addr);
+    sender->port = ntohs(from.sin_port);
     return static_cast<int>(received);
 }
 
-int UdpEndpoint::SendTo(const unsigned char* data, int length, uint32_t address, unsigned port) {
+int UdpEndpoint::SendTo(const unsigned char* data, int length, const UdpAddress& to) {
     if (m_fd < 0) {
         m_nLastError = WSAENOTSOCK;
         return -1;
     }
-    if (length < 0 || port > 65535) {
+    if (length < 0 || to.port > 65535) {
         m_nLastError = WSAEINVAL;
         return -1;
     }
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
-    peer.sin_port = htons(static_cast<uint16_t>(port));
-    peer.sin_addr.s_addr = htonl(address);
+    peer.sin_port = htons(static_cast<uint16_t>(to.port));
+    peer.sin_addr.s_addr = htonl(to.address);
     ssize_t sent = sendto(m_fd, data, static_cast<size_t>(length), 0,
                           reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
     if (sent < 0) {

@@ -62,11 +62,11 @@ bool SealCredentials(const SessionMessage& msg, unsigned char sealed[KOV_SEALED_
     return result == 0 && sealedLength == KOV_SEALED_LENGTH;
 }
 
-void MakeSessionProof(SessionMessage& msg, unsigned char proof[16]) {
-    for (int i = 0; i < 8; ++i) {
-        msg.m_abSessionTag[i] ^= msg.m_abChallenge[i];
-    }
+void MakeSessionProof(const SessionMessage& msg, unsigned char proof[16]) {
     ReadAnswer(msg, proof);
+    for (int i = 0; i < 8; ++i) {
+        proof[8 + i] ^= msg.m_abChallenge[i];
+    }
     DesEncryptBuffer(msg.m_abSessionKey, proof, 16);
 }
 

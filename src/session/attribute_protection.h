@@ -7,6 +7,9 @@
 
 // The sealed credentials are one RSA block of the router's 512-bit key.
 constexpr unsigned int KOV_SEALED_LENGTH = 64;
+// The block holds 53 bytes: the session tag and key as attributes (20 bytes) and the passcode
+// enciphered (2 + a multiple of 8), which leaves room for 24 characters.
+constexpr size_t MAX_SEALED_PASSCODE = 24;
 
 // Enciphers the text before its terminating zero (at most maxLength bytes of it) under DES with
 // the key, zero-padded to the next multiple of 8; returns that length (0 for an empty text).
@@ -19,9 +22,9 @@ unsigned int EncipherText(const char* text, unsigned int maxLength, const unsign
 // nothing sealed, when they do not fit (a passcode longer than 24 characters) or the key refuses.
 bool SealCredentials(const SessionMessage& msg, unsigned char sealed[KOV_SEALED_LENGTH]);
 
-// The session proof: the record's session tag becomes tag XOR challenge (the record changes), and
-// challenge and changed tag are enciphered together under the session key into `proof`.
-void MakeSessionProof(SessionMessage& msg, unsigned char proof[16]);
+// The session proof: the record's challenge and its session tag XOR that challenge, enciphered
+// together under the session key into `proof`.
+void MakeSessionProof(const SessionMessage& msg, unsigned char proof[16]);
 
 // The keyed digest of a received datagram: MD5(MD5(the bytes before the digest attribute) and the
 // session key) against the first 16 bytes of the digest value. A value shorter than 16 bytes

@@ -8,24 +8,24 @@
 
 #include <cstring>
 
-void CSessionSocket::OnAuthAnswer() {
-    std::string text = m_msg.m_nType == KOV_AUTH_CON
+void CSessionSocket::OnAuthAnswer(const SessionMessage& msg) {
+    std::string text = msg.m_nType == KOV_AUTH_CON
                            ? "- Authentification or Next code confirmation -\n"
                            : "Next code confirmation - treated as AUTH_CON -";
     if (!AwaitsAuthAnswer(m_nState)) {
         EndSessionSilently(text, "Unexpected Message");
         return;
     }
-    std::memcpy(m_abSessionTag, m_msg.m_abSessionTag, sizeof m_abSessionTag);
+    TakeSessionTag(msg);
 
-    const int stateBefore = m_nState;
-    const int code = m_msg.m_nCode;
+    const SessionState stateBefore = m_nState;
+    const int code = msg.m_nCode;
     std::string error;
     switch (code) {
     case 0:
-        m_nState = AUTH_DONE;
+        SetState(AUTH_DONE);
         m_bAuthenticated = true;
-        m_msg.m_nType = MSG_NONE;
+        PrepareMessage(MSG_NONE);
         ShowLoginState(true);
         NotifyAuthenticated();
         text = "\n- User authentification passed -";
@@ -33,7 +33,7 @@ void CSessionSocket::OnAuthAnswer() {
     case 1:
         if (m_nState == AUTH_DEVICE_OK || m_nState == AUTH_TRY_AGAIN ||
             m_nState == AUTH_NEXT_CODE) {
-            m_nState = AUTH_TRY_AGAIN;
+            SetState(AUTH_TRY_AGAIN);
             text = "Try again...";
         } else if (m_nState == AUTH_USER_NPIN) {
             text = "- keep orginal state -";
@@ -43,63 +43,62 @@ void CSessionSocket::OnAuthAnswer() {
                                          MB_ICONHAND | MB_SYSTEMMODAL);
         break;
     case 2:
-        m_nState = AUTH_NEXT_CODE;
+        SetState(AUTH_NEXT_CODE);
         text = "Next code required";
         break;
     case 3:
-        m_nState = AUTH_NPIN_SERVER_MODE;
+        SetState(AUTH_NPIN_SERVER_MODE);
         text = "New pin server mode";
         break;
     case 4:
-        m_nState = AUTH_NPIN_USER_MODE;
+        SetState(AUTH_NPIN_USER_MODE);
         text = "New pin user mode";
         break;
     case 5:
-        m_nState = AUTH_NPIN_SELECT_MODE;
+        SetState(AUTH_NPIN_SELECT_MODE);
         text = "New pin server/user mode";
         break;
     default:
-        m_nState = AUTH_IDLE;
+        SetState(AUTH_IDLE);
         m_bHaveCredentials = false;
-        ClearMessage();
-        m_msg.m_nType = MSG_NONE;
+        PrepareMessage(MSG_NONE);
         LogEvent("- Goto idle state -", "Auth mode: Unexpected answer received");
         NotifyLoginFailed(stateBefore);
         return;
     }
     LogEvent(text, error);
     if (code != 0) {
-        DriveDialogue(DRIVE_PROTOCOL);
+        DriveDialogue(msg);
     }
     SendCurrentMessage(WAIT_ANSWER);
 }
 
-void CSessionSocket::OnNewPinConfirmation() {
-    const int stateBefore = m_nState;
-    std::memcpy(m_abSessionTag, m_msg.m_abSessionTag, sizeof m_abSessionTag);
-    switch (m_msg.m_nCode) {
+void CSessionSocket::OnNewPinConfirmation(const SessionMessage& msg) {
+    const SessionState stateBefore = m_nState;
+    TakeSessionTag(msg);
+    switch (msg.m_nCode) {
     case 0:
-        m_nState = AUTH_USER_NPIN;
+        SetState(AUTH_USER_NPIN);
         LogEvent("New PIN accepted - goto AUTH_USER_NPIN state", "");
         break;
     case 1:
         m_platform.messageBox.MessageBox(LoadString(173), LoadString(175),
                                          MB_ICONHAND | MB_SYSTEMMODAL);
-        m_nState = AUTH_TRY_AGAIN;
+        SetState(AUTH_TRY_AGAIN);
         LogEvent("- Goto AUTH_TRY_AGAIN state -", "NEW PIN refused");
         break;
     case 2:
-        m_nState = AUTH_NEXT_CODE;
+        SetState(AUTH_NEXT_CODE);
         LogEvent("Next code required", "");
         break;
     default:
-        m_nState = AUTH_IDLE;
+        SetState(AUTH_IDLE);
         m_bHaveCredentials = false;
         LogEvent("- Goto idle state -", "Auth mode: Unexpected answer received");
         NotifyLoginFailed(stateBefore);
         return;
     }
-    DriveDialogue(DRIVE_PROTOCOL);
+    DriveDialogue(msg);
     SendCurrentMessage(WAIT_ANSWER);
 }
 
@@ -119,16 +118,14 @@ void CSessionSocket::InitiateLogin(const std::string& strUser, const std::string
                            "\" not found: " + SocketErrorDescription(error));
         return;
     }
-    ClearMessage();
-    m_msg.m_nType = KOV_LOGIN_INIT;
+    PrepareMessage(KOV_LOGIN_INIT);
     ForgetSessionKey();
-    m_nPeerPort = m_settings.m_nListenPort;
-    m_strPeerAddress = centralSite;
-    m_nPeerAddress = address;
+    // The central site is addressed at the port number the client listens on.
+    TakeAsPeer({address, static_cast<unsigned>(m_settings.m_nListenPort)}, centralSite);
     m_strSavedPasscode = strPasscode;
     m_strSavedUserName = strUser;
     m_bHaveCredentials = true;
-    m_nState = AUTH_IDLE;
+    SetState(AUTH_IDLE);
     LogEvent(text, "");
     SendCurrentMessage(WAIT_ANSWER);
 }

@@ -6,36 +6,36 @@
 
 #include <cstring>
 
-void CSessionSocket::OnCheckRequest() {
+void CSessionSocket::OnCheckRequest(const SessionMessage& msg) {
     std::string text = "\nCheck request\t: ";
     if (m_nState != AUTH_LOGIN_REQ) {
         EndSessionSilently(text, "Unexpected Message");
         return;
     }
-    std::memcpy(m_abSessionTag, m_msg.m_abSessionTag, sizeof m_abSessionTag);
-    if (std::memcmp(m_msg.m_abChallenge, m_abChallenge, sizeof m_abChallenge) != 0) {
+    std::memcpy(m_abSessionTag, msg.m_abSessionTag, sizeof m_abSessionTag);
+    if (std::memcmp(msg.m_abChallenge, m_abChallenge, sizeof m_abChallenge) != 0) {
         EndSessionSilently(text, "Device Authentification failed");
         return;
     }
     text += "Device authentication passed ...";
-    m_nState = AUTH_DEVICE_OK;
+    SetState(AUTH_DEVICE_OK);
     LogEvent(text, "");
-    ClearMessage();
 
     if (m_bHaveCredentials) {
+        PrepareMessage(KOV_AUTH_REQ);
         if (!PutCredentials(m_strSavedUserName, m_strSavedPasscode)) {
             m_bHaveCredentials = false;
             return;
         }
-    } else if (DriveDialogue(DRIVE_PROTOCOL) != IDOK) {
+    } else if (DriveDialogue(msg) != IDOK) {
         m_bHaveCredentials = false;
         SendCurrentMessage(WAIT_ANSWER);
         return;
     }
-    m_msg.m_nType = KOV_AUTH_REQ;
+    m_outgoing.m_nType = KOV_AUTH_REQ;
     // Made once per session: a retry or a login with a new PIN reuses it.
     RandomBytes(m_abSessionKey, sizeof m_abSessionKey);
-    std::memcpy(m_msg.m_abRouterKey, m_abRouterKey, sizeof m_abRouterKey);
+    std::memcpy(m_outgoing.m_abRouterKey, m_abRouterKey, sizeof m_abRouterKey);
     m_bHaveCredentials = false;
     SendCurrentMessage(WAIT_ANSWER);
 }

@@ -6,14 +6,14 @@
 
 #include <cstring>
 
-void CSessionSocket::OnSessionCheck() {
+void CSessionSocket::OnSessionCheck(const SessionMessage& msg) {
     if (m_nState != AUTH_DONE) {
         return;
     }
-    m_msg.m_nType = KOV_SESSION_PROOF;
-    std::memcpy(m_abSessionTag, m_msg.m_abSessionTag, sizeof m_abSessionTag);
+    PrepareMessage(KOV_SESSION_PROOF);
+    TakeSessionTag(msg);
     // The proof's random half; the session's own challenge stays for a disconnect in flight.
-    RandomBytes(m_msg.m_abChallenge, sizeof m_msg.m_abChallenge);
+    RandomBytes(m_outgoing.m_abChallenge, sizeof m_outgoing.m_abChallenge);
     SendCurrentMessage(WAIT_NONE);
 }
 
@@ -22,17 +22,16 @@ void CSessionSocket::OnPoll() {
         LogEvent("- Ignored -", "");
         return;
     }
-    ClearMessage();
-    m_msg.m_nType = KOV_POLL_ACK;
+    PrepareMessage(KOV_POLL_ACK);
     SendCurrentMessage(WAIT_NONE);
 }
 
-void CSessionSocket::OnDisconnectConfirmation() {
-    if (std::memcmp(m_msg.m_abChallenge, m_abChallenge, sizeof m_abChallenge) != 0) {
+void CSessionSocket::OnDisconnectConfirmation(const SessionMessage& msg) {
+    if (std::memcmp(msg.m_abChallenge, m_abChallenge, sizeof m_abChallenge) != 0) {
         EndSessionSilently("", "Disconnect Authentication failed");
     } else {
         const bool wasAuthenticated = m_bAuthenticated;
-        m_nState = m_nSavedState;
+        SetState(m_nSavedState);
         m_nSavedState = AUTH_IDLE;
         m_bHaveCredentials = false;
         m_bAuthenticated = false;
@@ -46,7 +45,7 @@ void CSessionSocket::OnDisconnectConfirmation() {
     }
 }
 
-void CSessionSocket::OnErrorIndication() {
+void CSessionSocket::OnErrorIndication(const SessionMessage& msg) {
     m_bHaveCredentials = false;
     if (m_loginDlg.m_bActive) {
         m_platform.dialogs.PostLoginAbort(m_loginDlg);
@@ -56,13 +55,13 @@ void CSessionSocket::OnErrorIndication() {
     std::string errorLine;
     std::string eventLine = "- Goto idle state -";
     LoginEvent event = LOGIN_CENTRAL_SITE_ERROR;
-    switch (m_msg.m_nCode) {
+    switch (msg.m_nCode) {
     case 6:
         event = LOGIN_EXPIRED;
         boxText = "Authentication expired!";
         errorLine = "- Error Indication received -";
         eventLine = "Authentication expired!";
-        m_msg.m_nType = MSG_NONE;
+        PrepareMessage(MSG_NONE);
         m_bAuthenticated = false;
         ShowLoginState(false);
         break;
@@ -83,14 +82,17 @@ void CSessionSocket::OnErrorIndication() {
     }
 }
 
-void CSessionSocket::Disconnect(int nReason) {
+void CSessionSocket::Disconnect(DisconnectReason nReason) {
     std::string text = "\nExecute manual disconnect";
+    if (nReason == DISCONNECT_QUIT) {
+        // The frame closes once the session has ended: the router's confirmation, or the wait.
+        m_bQuitting = true;
+    }
     NewChallenge();
     if (m_nState == AUTH_DONE && HasPeer()) {
-        ClearMessage();
+        PrepareMessage(KOV_DISCONNECT_REQ);
         NewChallenge();
-        m_msg.m_nType = KOV_DISCONNECT_REQ;
-        m_nState = AUTH_DISCONNECT_WAIT;
+        SetState(AUTH_DISCONNECT_WAIT);
         LogEvent(text, "");
         SendCurrentMessage(nReason == DISCONNECT_QUIT ? WAIT_QUIT : WAIT_ANSWER);
         return;
@@ -98,7 +100,6 @@ void CSessionSocket::Disconnect(int nReason) {
     if (nReason == DISCONNECT_QUIT) {
         text += "\n-Quit program";
         LogEvent(text, "Not connected or no sending info");
-        m_bQuitting = true;
         m_platform.mainWindow.PostClose();
         return;
     }

@@ -1,5 +1,6 @@
 // The one place where the session asks the user: the login dialog or the new PIN dialogs,
-// chosen by the state. The message for the router is left in m_msg; the callers send it.
+// chosen by the state. The message for the router is left in the outgoing record; the callers
+// send it.
 #include "session/session_socket.h"
 
 #include "crypto/random.h"
@@ -10,32 +11,38 @@
 
 #include <cstring>
 
-int CSessionSocket::DriveDialogue(int nEvent) {
+void CSessionSocket::PrepareLoginDialog() {
     m_loginDlg.m_nSessionState = m_nState;
     m_loginDlg.m_bCanDisconnect = m_bAuthenticated;
     m_loginDlg.m_nPeerVersion = m_nPeerVersion;
+}
+
+int CSessionSocket::OnLoginCommand() {
+    PrepareLoginDialog();
     if (m_loginDlg.m_bActive) {
         m_platform.dialogs.BringLoginDialogForward(m_loginDlg);
-        if (nEvent == DRIVE_PROTOCOL) {
-            // The record holds the router's message, which is no reply: the user answers in
-            // the dialog that is already up, and nothing goes out for this prompt.
-            m_msg.m_nType = MSG_NONE;
-        }
         return IDCANCEL;
     }
-
-    if (nEvent == DRIVE_LOGIN_COMMAND) {
-        int result = RunLoginDialog();
-        if (result == IDOK) {
-            if (m_nState != AUTH_LOGIN_REQ && m_nState != AUTH_DONE && m_nState != AUTH_MSGBOX) {
-                InitiateLogin(m_loginDlg.m_strUserName, m_loginDlg.m_strPasscode);
-            }
-        } else if (result == ID_LOGIN_DISCONNECT) {
-            Disconnect(DISCONNECT_BUTTON);
-        } else if (result == IDCANCEL && m_nState != AUTH_MSGBOX) {
-            m_nState = AUTH_IDLE;
+    int result = RunLoginDialog();
+    if (result == IDOK) {
+        if (m_nState != AUTH_LOGIN_REQ && m_nState != AUTH_DONE && m_nState != AUTH_MSGBOX) {
+            InitiateLogin(m_loginDlg.m_strUserName, m_loginDlg.m_strPasscode);
         }
-        return result;
+    } else if (result == ID_LOGIN_DISCONNECT) {
+        Disconnect(DISCONNECT_BUTTON);
+    } else if (result == IDCANCEL && m_nState != AUTH_MSGBOX) {
+        SetState(AUTH_IDLE);
+    }
+    return result;
+}
+
+int CSessionSocket::DriveDialogue(const SessionMessage& received) {
+    PrepareLoginDialog();
+    if (m_loginDlg.m_bActive) {
+        // The user answers in the dialog that is already up; nothing goes out for this prompt.
+        m_platform.dialogs.BringLoginDialogForward(m_loginDlg);
+        PrepareMessage(MSG_NONE);
+        return IDCANCEL;
     }
 
     switch (m_nState) {
@@ -46,11 +53,12 @@ int CSessionSocket::DriveDialogue(int nEvent) {
     case AUTH_NEXT_CODE:
         return AskForPasscode(KOV_NEXTCODE_REQ);
     case AUTH_NPIN_SERVER_MODE:
-        return ShowAssignedPin(FieldText(m_msg.m_szPin));
+        return ShowAssignedPin(FieldText(received.m_szPin));
     case AUTH_NPIN_USER_MODE:
-        return ChooseNewPin(m_msg.m_nPinAlphanumeric, m_msg.m_nPinMinLength, m_msg.m_nPinMaxLength);
+        return ChooseNewPin(received.m_nPinAlphanumeric, received.m_nPinMinLength,
+                            received.m_nPinMaxLength);
     case AUTH_NPIN_SELECT_MODE:
-        return ChoosePinMode();
+        return ChoosePinMode(received);
     default:
         return IDCANCEL;
     }
@@ -62,17 +70,16 @@ int CSessionSocket::RunLoginDialog() {
     return m_platform.dialogs.RunLoginDialog(m_loginDlg);
 }
 
-int CSessionSocket::AskForPasscode(int nMessageType) {
+int CSessionSocket::AskForPasscode(uint8_t nMessageType) {
     int result = RunLoginDialog();
     if (result == IDOK) {
-        ClearMessage();
+        PrepareMessage(nMessageType);
         if (nMessageType == KOV_AUTH_REQ) {
-            std::memcpy(m_msg.m_abRouterKey, m_abRouterKey, sizeof m_abRouterKey);
+            std::memcpy(m_outgoing.m_abRouterKey, m_abRouterKey, sizeof m_abRouterKey);
         }
         if (!PutCredentials(m_loginDlg.m_strUserName, m_loginDlg.m_strPasscode)) {
             return IDCANCEL;
         }
-        m_msg.m_nType = static_cast<decltype(m_msg.m_nType)>(nMessageType);
         return IDOK;
     }
     if (result == IDCANCEL || result == ID_LOGIN_DISCONNECT) {
@@ -84,8 +91,7 @@ int CSessionSocket::AskForPasscode(int nMessageType) {
         m_bHaveCredentials = false;
         PrepareDisconnectRequest();
     } else if (result == ID_LOGIN_ABORTED) {
-        ClearMessage();
-        m_msg.m_nType = MSG_NONE;
+        PrepareMessage(MSG_NONE);
     }
     return result;
 }
@@ -96,8 +102,7 @@ int CSessionSocket::ShowAssignedPin(const std::string& strPin) {
     int result = m_platform.dialogs.RunShowPinDialog(dialog);
     if (result == IDOK) {
         // The empty PIN confirms the router's own; the PIN itself never goes back.
-        ClearMessage();
-        m_msg.m_nType = KOV_NEWPIN_REQ;
+        PrepareMessage(KOV_NEWPIN_REQ);
         return IDOK;
     }
     m_platform.log.AddText("Error: Show PIN aborted", STYLE_RED);
@@ -116,22 +121,20 @@ int CSessionSocket::ChooseNewPin(int nAlphanumeric, int nMinLength, int nMaxLeng
         PrepareDisconnectRequest();
         return result;
     }
-    ClearMessage();
-    if (!PutFieldText(m_msg.m_szPin, dialog.m_strPin)) {
+    PrepareMessage(KOV_NEWPIN_REQ);
+    if (!PutFieldText(m_outgoing.m_szPin, dialog.m_strPin)) {
         LogEvent("", "PIN too long - Message not sent -");
-        m_msg.m_nType = MSG_NONE;
+        PrepareMessage(MSG_NONE);
         return IDCANCEL;
     }
-    m_msg.m_nType = KOV_NEWPIN_REQ;
     return IDOK;
 }
 
-int CSessionSocket::ChoosePinMode() {
-    // The choice runs a modal loop in which the record may be overwritten by another datagram.
-    const std::string pin = FieldText(m_msg.m_szPin);
-    const int alphanumeric = m_msg.m_nPinAlphanumeric;
-    const int minLength = m_msg.m_nPinMinLength;
-    const int maxLength = m_msg.m_nPinMaxLength;
+int CSessionSocket::ChoosePinMode(const SessionMessage& received) {
+    const std::string pin = FieldText(received.m_szPin);
+    const int alphanumeric = received.m_nPinAlphanumeric;
+    const int minLength = received.m_nPinMinLength;
+    const int maxLength = received.m_nPinMaxLength;
 
     CPinModeDlg dialog;
     dialog.m_bGenerate = 0;
@@ -147,19 +150,17 @@ int CSessionSocket::ChoosePinMode() {
 // A credential that does not fit the record would go out cut, as a different one; the dialogs
 // refuse such entries, so this only guards against a caller that did not.
 bool CSessionSocket::PutCredentials(const std::string& strUser, const std::string& strPasscode) {
-    if (PutFieldText(m_msg.m_szUserName, strUser) &&
-        PutFieldText(m_msg.m_szPasscode, strPasscode)) {
+    if (PutFieldText(m_outgoing.m_szUserName, strUser) &&
+        PutFieldText(m_outgoing.m_szPasscode, strPasscode)) {
         return true;
     }
     LogEvent("", "User name or passcode too long - Message not sent -");
-    ClearMessage();
-    m_msg.m_nType = MSG_NONE;
+    PrepareMessage(MSG_NONE);
     return false;
 }
 
 void CSessionSocket::PrepareDisconnectRequest() {
-    ClearMessage();
+    PrepareMessage(KOV_DISCONNECT_REQ);
     NewChallenge();
-    m_msg.m_nType = KOV_DISCONNECT_REQ;
-    m_nState = AUTH_DISCONNECT_WAIT;
+    SetState(AUTH_DISCONNECT_WAIT);
 }

@@ -13,7 +13,7 @@ constexpr unsigned IDS_NOTICE_SESSION_ENDED = 212;
 constexpr unsigned IDS_LOGIN_FAILED = 174;
 
 // The router's login request was answered and no answer of the router has ended the login yet.
-bool LoginInProgress(int state) {
+bool LoginInProgress(SessionState state) {
     return state == AUTH_LOGIN_REQ || AwaitsAuthAnswer(state);
 }
 
@@ -41,7 +41,7 @@ void CSessionSocket::NotifyAuthenticated() {
                      FormatString(IDS_NOTICE_AUTHENTICATED, PeerTitle()));
 }
 
-void CSessionSocket::NotifyLoginFailed(int nStateBefore) {
+void CSessionSocket::NotifyLoginFailed(SessionState nStateBefore) {
     // The router's refusals that come with a box (access denied, new PIN refused) are told by
     // the box, and the login dialog follows at once.
     if (LoginInProgress(nStateBefore)) {

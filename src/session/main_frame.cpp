@@ -21,11 +21,9 @@ unsigned TickLimit(unsigned timerId) {
 } // namespace
 
 CMainFrame::CMainFrame(PlatformServices& platform, LoginSettings& settings)
-    : m_socket(*this, platform, settings), m_platform(platform) {
-    InitAttributeTable();
-}
+    : m_socket(*this, platform, settings), m_platform(platform) {}
 
-void CMainFrame::StartWaitTimer(int nWait) {
+void CMainFrame::StartWaitTimer(WaitKind nWait) {
     m_platform.timers.KillTimer(m_nTimerId);
     m_nTimerTicks = 0;
     unsigned id = m_nTimerId;
@@ -43,6 +41,7 @@ void CMainFrame::StartWaitTimer(int nWait) {
         break;
     }
     m_nTimerId = m_platform.timers.SetTimer(id, WAIT_TIMER_PERIOD_MS);
+    m_nWaiting = m_nTimerId != 0 ? nWait : WAIT_NONE;
 }
 
 void CMainFrame::StopWaitTimer() {
@@ -50,6 +49,7 @@ void CMainFrame::StopWaitTimer() {
         m_platform.timers.KillTimer(m_nTimerId);
         m_nTimerTicks = 0;
     }
+    m_nWaiting = WAIT_NONE;
 }
 
 void CMainFrame::OnTimer(unsigned nIDEvent) {
@@ -58,6 +58,7 @@ void CMainFrame::OnTimer(unsigned nIDEvent) {
         return;
     }
     m_platform.timers.KillTimer(nIDEvent);
+    m_nWaiting = WAIT_NONE;
     switch (nIDEvent) {
     case TIMER_WAIT_QUIT:
         m_platform.mainWindow.PostClose();
@@ -66,56 +67,41 @@ void CMainFrame::OnTimer(unsigned nIDEvent) {
         m_socket.SendCurrentMessage(WAIT_REPEAT);
         break;
     default:
-        ReportRouterSilent();
+        m_socket.OnRouterSilent();
         break;
     }
-}
-
-void CMainFrame::ReportRouterSilent() {
-    const std::string text = FormatString(171, m_socket.PeerTitle());
-    m_platform.log.AddText("Error: Time out : " + text, STYLE_RED);
-    m_socket.LoginStateBox(LOGIN_ROUTER_SILENT, text, LoadString(174));
-    m_socket.m_bHaveCredentials = false;
-    m_socket.m_bAuthenticated = false;
-    m_socket.ShowLoginState(false);
 }
 
 void CMainFrame::OnClose() {
     if (CloseIfNothingToEnd()) {
         return;
     }
-    const bool namePeer = m_socket.m_nState == AUTH_DONE && !m_socket.m_strPeerName.empty();
+    const bool namePeer = m_socket.State() == AUTH_DONE && !m_socket.PeerName().empty();
     const std::string question =
-        namePeer ? FormatString(194, m_socket.m_strPeerName) : std::string(LoadString(195));
+        namePeer ? FormatString(194, m_socket.PeerName()) : std::string(LoadString(195));
     if (m_platform.messageBox.MessageBox(question, LoadString(128),
                                          MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
-        BeginQuit();
+        m_socket.Disconnect(DISCONNECT_QUIT);
     }
 }
 
 void CMainFrame::QuitWithoutAsking() {
     if (!CloseIfNothingToEnd()) {
-        BeginQuit();
+        m_socket.Disconnect(DISCONNECT_QUIT);
     }
 }
 
 bool CMainFrame::CloseIfNothingToEnd() {
-    if (m_socket.m_nState != AUTH_IDLE && !m_socket.m_bQuitting) {
+    if (m_socket.State() != AUTH_IDLE && !m_socket.Quitting()) {
         return false;
     }
     CloseFrame();
     return true;
 }
 
-void CMainFrame::BeginQuit() {
-    // The frame closes once the session has ended: the router's confirmation, or the wait.
-    m_socket.m_bQuitting = true;
-    m_socket.Disconnect(DISCONNECT_QUIT);
-}
-
 void CMainFrame::CloseFrame() {
     // Destroying the window ends its timers and the socket with it.
-    m_platform.timers.KillTimer(m_nTimerId);
+    StopWaitTimer();
     m_socket.Close();
     m_platform.mainWindow.CloseFrame();
 }

@@ -1,7 +1,7 @@
 // The main frame as the session engine sees it: it owns the session and the session's one wait
 // timer, and handles the timer's ticks and the program's closing. The Qt main window and the
-// terminal front end each hold one and drive it: they call m_socket.OnReceive when the
-// endpoint is readable, OnTimer for every tick and OnClose for WM_CLOSE.
+// terminal front end each hold one and drive it: they hand m_socket.OnDatagram what their
+// endpoint receives, and call OnTimer for every tick and OnClose for WM_CLOSE.
 #pragma once
 
 #include "platform/platform_services.h"
@@ -21,8 +21,10 @@ public:
     CMainFrame(const CMainFrame&) = delete;
     CMainFrame& operator=(const CMainFrame&) = delete;
 
-    void StartWaitTimer(int nWait);
+    void StartWaitTimer(WaitKind nWait);
     void StopWaitTimer();
+    // The wait that runs: WAIT_NONE when the timer is stopped.
+    WaitKind Waiting() const { return m_nWaiting; }
     // WM_TIMER: counts the wait timer's ticks and acts when a wait runs out.
     void OnTimer(unsigned nIDEvent);
     // WM_CLOSE: the program's only way out; asks first unless idle or already quitting.
@@ -38,9 +40,8 @@ public:
 private:
     // Closes the frame when no session needs ending (idle, or the quit is under way already).
     bool CloseIfNothingToEnd();
-    void BeginQuit();
     void CloseFrame();
-    void ReportRouterSilent();
 
     PlatformServices& m_platform;
+    WaitKind m_nWaiting = WAIT_NONE;
 };

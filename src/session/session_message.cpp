@@ -33,7 +33,7 @@ unsigned char* PutEnciphered(unsigned char* position, int tag, const char* text,
 }
 
 // Attribute bodies of the client's messages; nullptr when the credentials cannot be sealed.
-unsigned char* PutAttributes(SessionMessage& msg, unsigned char* position) {
+unsigned char* PutAttributes(const SessionMessage& msg, unsigned char* position) {
     switch (msg.m_nType) {
     case KOV_LOGIN_INIT:
         return PutText(position, ATTR_USER_NAME, msg.m_szUserName, sizeof msg.m_szUserName);
@@ -111,16 +111,6 @@ static_assert(g_attributeTable[ATTR_SERIAL].maxLength == 11);
 static_assert(g_attributeTable[ATTR_ROUTER_INFO].maxLength == 128);
 static_assert(g_attributeTable[ATTR_DIGEST].maxLength == 150);
 
-uint8_t g_nSendVersion = 1;
-uint8_t g_nSendHeaderByte2 = 1;
-uint8_t g_nSendSequence = 1;
-
-void InitAttributeTable() {
-    g_nSendVersion = 1;
-    g_nSendHeaderByte2 = 1;
-    g_nSendSequence = 1;
-}
-
 unsigned char* PutAttribute(unsigned char* position, int tag, const void* value,
                             unsigned int length) {
     position[0] = static_cast<unsigned char>(tag);
@@ -131,16 +121,15 @@ unsigned char* PutAttribute(unsigned char* position, int tag, const void* value,
     return position + 2 + length;
 }
 
-int EncodeMessage(SessionMessage* msg, unsigned char buffer[KOV_MAX_DATAGRAM]) {
+int EncodeMessage(const SessionMessage* msg, unsigned char buffer[KOV_MAX_DATAGRAM]) {
     buffer[0] = msg->m_nType;
-    buffer[1] = g_nSendVersion;
-    buffer[2] = g_nSendHeaderByte2;
-    buffer[3] = g_nSendSequence;
+    buffer[1] = KOV_PROTOCOL_VERSION;
+    buffer[2] = KOV_SEND_HEADER_BYTE2;
+    buffer[3] = msg->m_nSequence;
     const unsigned char* end = PutAttributes(*msg, buffer + 4);
     if (end == nullptr) {
         return -1;
     }
-    ++g_nSendSequence;
     return static_cast<int>(end - buffer);
 }
 

@@ -56,9 +56,9 @@ constexpr unsigned int KOV_MAX_DATAGRAM = 1024;
 // Texts are zero-terminated single-byte text.
 struct SessionMessage {
     uint8_t m_nType;    // header byte 0; MSG_NONE in a reply that is not to be sent
-    uint8_t m_nVersion; // header byte 1 of the last datagram received
+    uint8_t m_nVersion; // header byte 1 as received; the encoder always writes 1
     uint8_t m_nHeaderByte2;
-    uint8_t m_nSequence;
+    uint8_t m_nSequence;  // header byte 3: as received, or what the encoder writes
     uint32_t m_dwPresent; // bit n: attribute n was decoded
     char m_szUserName[65];
     char m_szPasscode[33];
@@ -88,15 +88,9 @@ struct AttributeInfo {
 // The rows for tags 0 to 16. Constant, and checked against the record's fields when compiled.
 extern const AttributeInfo g_attributeTable[KOV_ATTRIBUTE_TAGS];
 
-// Bytes 1 to 3 of every datagram the client sends. The sequence byte is one counter for the whole
-// program: each datagram the encoder produces carries it, then it grows by one, 255 wrapping to 0.
-extern uint8_t g_nSendVersion;
-extern uint8_t g_nSendHeaderByte2;
-extern uint8_t g_nSendSequence;
-
-// Prepares the codec: version 1, second byte 1, sequence 1. Called once, when the main frame is
-// built.
-void InitAttributeTable();
+// Bytes 1 and 2 of every datagram the client sends.
+constexpr uint8_t KOV_PROTOCOL_VERSION = 1;
+constexpr uint8_t KOV_SEND_HEADER_BYTE2 = 1;
 
 // Writes tag, one-byte length and value at `position` (length at most 254); returns the position
 // behind the value.
@@ -104,12 +98,12 @@ unsigned char* PutAttribute(unsigned char* position, int tag, const void* value,
                             unsigned int length);
 
 // Writes the datagram for the record into `buffer` (KOV_MAX_DATAGRAM bytes) and returns its
-// length. Uses the record's session key and tag, and for an authentication request its router
-// key. A session proof changes the record's session tag. Returns -1, writing no datagram and
-// leaving the sequence counter alone, when the credentials of an authentication request cannot be
-// sealed (a passcode of more than 24 characters, or a router key that refuses the block): the
-// caller sends nothing.
-int EncodeMessage(SessionMessage* msg, unsigned char buffer[KOV_MAX_DATAGRAM]);
+// length. The header is the record's type, version 1, 1 and the record's sequence number; the
+// caller numbers its datagrams. Uses the record's session key and tag, and for an authentication
+// request its router key. Returns -1, writing no datagram, when the credentials of an
+// authentication request cannot be sealed (a passcode of more than 24 characters, or a router key
+// that refuses the block): the caller sends nothing.
+int EncodeMessage(const SessionMessage* msg, unsigned char buffer[KOV_MAX_DATAGRAM]);
 
 // Parses a received datagram into the record: 0 when it is valid, -1 when it is shorter than 4
 // bytes, of a type outside 0x40 to 0x48, or fails its keyed digest. Fields of absent attributes

@@ -4,22 +4,21 @@
 #include "platform/ipv4_address.h"
 #include "platform/socket_errors.h"
 #include "platform/string_table.h"
+#include "session/attribute_protection.h"
 #include "session/main_frame.h"
-#include "session/session_message.h"
 #include "settings/login_settings.h"
 
 #include <cstring>
-#include <type_traits>
 
 CSessionSocket::CSessionSocket(CMainFrame& frame, PlatformServices& platform,
                                LoginSettings& settings)
     : m_loginDlg(settings, platform.log), m_frame(frame), m_platform(platform),
       m_settings(settings) {
-    ClearMessage();
+    m_outgoing.m_nType = MSG_NONE;
 }
 
 bool CSessionSocket::OpenListenPort(unsigned nPort) {
-    m_nState = AUTH_IDLE;
+    SetState(AUTH_IDLE);
     m_nSavedState = AUTH_IDLE;
     m_bHaveCredentials = false;
     m_bQuitting = false;
@@ -27,7 +26,7 @@ bool CSessionSocket::OpenListenPort(unsigned nPort) {
     m_nPeerVersion = 0;
     m_nListenPort = static_cast<int>(nPort);
 
-    if (!m_platform.endpoint.Create(nPort)) {
+    if (!m_platform.transport.Create(nPort)) {
         ReportSocketError("Create Socket", -1);
         return false;
     }
@@ -38,21 +37,21 @@ bool CSessionSocket::OpenListenPort(unsigned nPort) {
 }
 
 void CSessionSocket::Close() {
-    m_platform.endpoint.Close();
+    m_platform.transport.Close();
 }
 
-void CSessionSocket::OnReceive(int /*nErrorCode*/) {
-    unsigned char buffer[KOV_MAX_DATAGRAM];
-    int length =
-        m_platform.endpoint.ReceiveFrom(buffer, sizeof buffer, &m_strSenderAddress, &m_nSenderPort);
-    const std::string line = "\nIncomming UDP packet from " + m_strSenderAddress + ", Port " +
-                             std::to_string(m_nSenderPort);
-
-    if (length < 0 || DecodeMessage(&m_msg, buffer, length, m_abRouterKey, m_abSessionKey) != 0) {
+void CSessionSocket::OnDatagram(const unsigned char* data, size_t length,
+                                const UdpAddress& sender) {
+    const std::string line = "\nIncomming UDP packet from " + FormatIpv4(sender.address) +
+                             ", Port " + std::to_string(sender.port);
+    // A record of its own: nothing a datagram carries reaches the session before it is taken.
+    SessionMessage msg{};
+    const int size = static_cast<int>(std::min<size_t>(length, KOV_MAX_DATAGRAM));
+    if (DecodeMessage(&msg, data, size, m_abRouterKey, m_abSessionKey) != 0) {
         LogEvent(line + "\n- Message ignored -\n", "Can't decode received message");
         return;
     }
-    if (!(m_msg.m_nType == KOV_LOGIN_REQ && m_nState == AUTH_IDLE) && !IsFromPeer()) {
+    if (!(msg.m_nType == KOV_LOGIN_REQ && m_nState == AUTH_IDLE) && !IsFromPeer(sender)) {
         LogEvent(line + "\n- Message ignored -",
                  "State/Address/Message violation in received message.");
         return;
@@ -60,67 +59,78 @@ void CSessionSocket::OnReceive(int /*nErrorCode*/) {
     // Only a message the session takes may end its wait: a stray sender must not cancel the
     // time-out of a session it has no part in.
     m_frame.StopWaitTimer();
-    Dispatch();
+    Dispatch(msg, sender);
 }
 
-bool CSessionSocket::IsFromPeer() const {
-    uint32_t sender = 0;
-    return ParseIpv4(m_strSenderAddress, &sender) && sender == m_nPeerAddress &&
-           static_cast<int>(m_nSenderPort) == m_nPeerPort;
+bool CSessionSocket::IsFromPeer(const UdpAddress& sender) const {
+    return HasPeer() && sender == m_peer;
 }
 
-void CSessionSocket::Dispatch() {
-    switch (m_msg.m_nType) {
+void CSessionSocket::TakeAsPeer(const UdpAddress& where, const std::string& address) {
+    m_peer = where;
+    m_strPeerAddress = address;
+}
+
+void CSessionSocket::Dispatch(const SessionMessage& msg, const UdpAddress& sender) {
+    switch (msg.m_nType) {
     case KOV_LOGIN_REQ:
-        OnLoginRequest();
+        OnLoginRequest(msg, sender);
         break;
     case KOV_CHECK_REQ:
-        OnCheckRequest();
+        OnCheckRequest(msg);
         break;
     case KOV_AUTH_CON:
     case KOV_NEXTCODE_CON:
-        OnAuthAnswer();
+        OnAuthAnswer(msg);
         break;
     case KOV_NEWPIN_CON:
-        OnNewPinConfirmation();
+        OnNewPinConfirmation(msg);
         break;
     case KOV_SESSION_CHECK:
-        OnSessionCheck();
+        OnSessionCheck(msg);
         break;
     case KOV_POLL_REQ:
         OnPoll();
         break;
     case KOV_DISCONNECT_CON:
-        OnDisconnectConfirmation();
+        OnDisconnectConfirmation(msg);
         break;
     case KOV_ERROR_IND:
-        OnErrorIndication();
+        OnErrorIndication(msg);
         break;
     default:
         break;
     }
 }
 
-int CSessionSocket::SendCurrentMessage(int nWait) {
-    if (m_msg.m_nType == MSG_NONE) {
+void CSessionSocket::TakeSessionTag(const SessionMessage& msg) {
+    if (msg.m_dwPresent & (uint32_t(1) << ATTR_SESSION_TAG)) {
+        std::memcpy(m_abSessionTag, msg.m_abSessionTag, sizeof m_abSessionTag);
+    }
+}
+
+int CSessionSocket::SendCurrentMessage(WaitKind nWait) {
+    if (m_outgoing.m_nType == MSG_NONE) {
         return -1;
     }
-    std::memcpy(m_msg.m_abSessionKey, m_abSessionKey, sizeof m_abSessionKey);
-    std::memcpy(m_msg.m_abSessionTag, m_abSessionTag, sizeof m_abSessionTag);
+    // Every message carries the session's current key and tag for the encoder.
+    std::memcpy(m_outgoing.m_abSessionKey, m_abSessionKey, sizeof m_abSessionKey);
+    std::memcpy(m_outgoing.m_abSessionTag, m_abSessionTag, sizeof m_abSessionTag);
+    m_outgoing.m_nSequence = m_nSendSequence;
 
     unsigned char buffer[KOV_MAX_DATAGRAM];
-    int length = EncodeMessage(&m_msg, buffer);
+    int length = EncodeMessage(&m_outgoing, buffer);
     if (length < 0) {
         // Only the sealed credentials can fail to encode.
-        LogEvent("",
-                 std::strlen(m_msg.m_szPasscode) > MAX_SEALED_PASSCODE
-                     ? "Passcode longer than 24 characters - Message not sent -"
-                     : "Credentials can't be sealed with the router's key - Message not sent -");
+        LogEvent("", std::strlen(m_outgoing.m_szPasscode) > MAX_SEALED_PASSCODE
+                         ? "Passcode longer than 24 characters - Message not sent -"
+                         : "Credentials can't be sealed with the router's key - Message not "
+                           "sent -");
         return -1;
     }
+    ++m_nSendSequence;
 
-    int sent = m_platform.endpoint.SendTo(buffer, length, m_nPeerAddress,
-                                          static_cast<unsigned>(m_nPeerPort));
+    int sent = m_platform.transport.SendTo(buffer, length, m_peer);
     if (sent < length) {
         m_platform.log.AddText("OnSend: Buffer incomplete.", STYLE_RED);
     }
@@ -134,15 +144,15 @@ int CSessionSocket::SendCurrentMessage(int nWait) {
     if (nWait == WAIT_QUIT) {
         m_bQuitting = true;
     }
-    if (nWait == WAIT_ANSWER || nWait == WAIT_REPEAT || nWait == WAIT_QUIT) {
+    if (nWait != WAIT_NONE) {
         m_frame.StartWaitTimer(nWait);
     }
     return sent;
 }
 
-void CSessionSocket::ClearMessage() {
-    static_assert(std::is_trivially_copyable_v<SessionMessage>);
-    std::memset(&m_msg, 0, sizeof m_msg);
+void CSessionSocket::PrepareMessage(uint8_t nType) {
+    m_outgoing = SessionMessage{};
+    m_outgoing.m_nType = nType;
 }
 
 void CSessionSocket::LogEvent(const std::string& strEvent, const std::string& strError) {
@@ -159,11 +169,11 @@ int CSessionSocket::SessionMessageBox(const std::string& text, const std::string
     if (m_nState == AUTH_MSGBOX) {
         return 0;
     }
-    m_nState = AUTH_MSGBOX;
+    SetState(AUTH_MSGBOX);
     m_strSessionBoxText = text;
     int result = m_platform.messageBox.MessageBox(text, caption, type | MB_SYSTEMMODAL);
     m_strSessionBoxText.clear();
-    m_nState = AUTH_IDLE;
+    SetState(AUTH_IDLE);
     return result;
 }
 
@@ -172,7 +182,7 @@ void CSessionSocket::ReportSocketError(const std::string& strWhere, int nCode) {
         return;
     }
     if (nCode == -1) {
-        nCode = m_platform.endpoint.GetLastError();
+        nCode = m_platform.transport.GetLastError();
     }
     const std::string message = "Socket error in " + strWhere + "\n\n" +
                                 "Error code: " + std::to_string(nCode) + "\n\n" +
@@ -183,16 +193,16 @@ void CSessionSocket::ReportSocketError(const std::string& strWhere, int nCode) {
 }
 
 void CSessionSocket::EndSessionSilently(const std::string& strText, const std::string& strError) {
-    const int stateBefore = m_nState;
-    m_nState = AUTH_IDLE;
+    const SessionState stateBefore = m_nState;
+    SetState(AUTH_IDLE);
     m_bHaveCredentials = false;
     LogEvent(strText + ": Error - Goto idle state -", strError);
     NotifyLoginFailed(stateBefore);
 }
 
 void CSessionSocket::NewChallenge() {
-    RandomBytes(m_msg.m_abChallenge, sizeof m_abChallenge);
-    std::memcpy(m_abChallenge, m_msg.m_abChallenge, sizeof m_abChallenge);
+    RandomBytes(m_abChallenge, sizeof m_abChallenge);
+    std::memcpy(m_outgoing.m_abChallenge, m_abChallenge, sizeof m_abChallenge);
 }
 
 void CSessionSocket::ForgetSessionKey() {
@@ -203,4 +213,13 @@ void CSessionSocket::ShowLoginState(bool bAuthenticated) {
     unsigned icon = bAuthenticated ? IDI_AUTHENTICATED : IDI_NOT_AUTHENTICATED;
     m_platform.trayIcon.ChangeIcon(icon);
     m_platform.mainWindow.SetBigIcon(icon);
+}
+
+void CSessionSocket::OnRouterSilent() {
+    const std::string text = FormatString(171, PeerTitle());
+    m_platform.log.AddText("Error: Time out : " + text, STYLE_RED);
+    LoginStateBox(LOGIN_ROUTER_SILENT, text, LoadString(174));
+    m_bHaveCredentials = false;
+    m_bAuthenticated = false;
+    ShowLoginState(false);
 }

@@ -1,6 +1,8 @@
-// The one login session with the central site router: its UDP endpoint, the router it talks
-// to, the keys and random values of the session, the login dialog, and the one message record
-// into which every datagram is decoded and in which every reply is built.
+// The one login session with the central site router: the router it talks to, the keys and
+// random values of the session, the login dialog, and the message it last sent. The front end
+// owns the UDP endpoint and hands every datagram in; each is decoded into a record of its own,
+// and only one the session accepts changes anything. Replies are built in the outgoing record,
+// which no received datagram touches, and go out through the platform's transport.
 #pragma once
 
 #include "dialogs/login_dlg.h"
@@ -22,21 +24,11 @@ enum WaitKind : int {
     WAIT_QUIT = 3,   // the main frame closes after 5 seconds
 };
 
-// What makes DriveDialogue ask the user.
-enum DriveEvent : int {
-    DRIVE_PROTOCOL = 0,      // a router message wants the user's answer
-    DRIVE_LOGIN_COMMAND = 4, // the user chose Login
-};
-
 // Why Disconnect is called.
 enum DisconnectReason : int {
     DISCONNECT_BUTTON = 0, // the login dialog's Disconnect button
     DISCONNECT_QUIT = 3,   // the user quits the program
 };
-
-constexpr int KOV_PROTOCOL_VERSION = 1;
-// The sealed credentials hold a passcode of at most this many characters.
-constexpr size_t MAX_SEALED_PASSCODE = 24;
 
 class CSessionSocket {
 public:
@@ -49,41 +41,108 @@ public:
     // Closes the endpoint (before OpenListenPort with another port, and when the frame closes).
     void Close();
 
-    // The front end calls this when the endpoint's descriptor is readable.
-    void OnReceive(int nErrorCode);
-    // Encodes m_msg, sends it to the peer and arms the wait timer; the bytes sent, or -1.
-    int SendCurrentMessage(int nWait);
-    void ClearMessage();
+    // A datagram the front end's endpoint received: its bytes (a longer one cut to
+    // KOV_MAX_DATAGRAM) and its sender.
+    void OnDatagram(const unsigned char* data, size_t length, const UdpAddress& sender);
+    // Sends the message last built to the peer and arms the wait timer; the bytes sent, or -1
+    // (nothing to send, or the send failed). The timer's repetition calls it again: the same
+    // message under the next sequence number.
+    int SendCurrentMessage(WaitKind nWait);
+
+    // The Login command: the login dialog, and a login with the central site on OK.
+    int OnLoginCommand();
+    // Starts a login with the configured central site; the credentials go out later.
+    void InitiateLogin(const std::string& strUser, const std::string& strPasscode);
+    // Ends an authenticated session from the client's side; DISCONNECT_QUIT also quits.
+    void Disconnect(DisconnectReason nReason);
+    // The repeated message went unanswered too: the router is reported as not responding.
+    void OnRouterSilent();
+
+    SessionState State() const { return m_nState; }
+    bool Authenticated() const { return m_bAuthenticated; }
+    bool Quitting() const { return m_bQuitting; }
+    // The user typed the credentials before the router asked (Login command).
+    bool HaveCredentials() const { return m_bHaveCredentials; }
+    // The protocol version the router announced in its last login request; 0 before one.
+    int PeerVersion() const { return m_nPeerVersion; }
+    // The router of the session: the address as received or as configured, its UDP port (0
+    // before any), the name it announced (else its address).
+    const std::string& PeerAddress() const { return m_strPeerAddress; }
+    unsigned PeerPort() const { return m_peer.port; }
+    const std::string& PeerName() const { return m_strPeerName; }
+    // The router as the user knows it: its name, else its address.
+    std::string PeerTitle() const;
+    const CLoginDlg& LoginDialog() const { return m_loginDlg; }
+
+private:
+    bool IsFromPeer(const UdpAddress& sender) const;
+    bool HasPeer() const { return m_peer.port != 0 && !m_strPeerAddress.empty(); }
+    void TakeAsPeer(const UdpAddress& where, const std::string& address);
+    void Dispatch(const SessionMessage& msg, const UdpAddress& sender);
+
+    void OnLoginRequest(const SessionMessage& msg, const UdpAddress& sender);
+    void AcceptLoginRequest(const SessionMessage& msg, const UdpAddress& sender,
+                            const std::string& text, const std::string& warning);
+    void OnCheckRequest(const SessionMessage& msg);
+    void OnAuthAnswer(const SessionMessage& msg);
+    void OnNewPinConfirmation(const SessionMessage& msg);
+    void OnSessionCheck(const SessionMessage& msg);
+    void OnPoll();
+    void OnDisconnectConfirmation(const SessionMessage& msg);
+    void OnErrorIndication(const SessionMessage& msg);
+    // The session tag the router hands over with a message, when it sends one.
+    void TakeSessionTag(const SessionMessage& msg);
+
+    // Asks the user what the router's message requires and leaves the answer in the outgoing
+    // record (MSG_NONE: nothing to send); the result of the last dialog run.
+    int DriveDialogue(const SessionMessage& received);
+    // The login dialog's inputs from the session as it stands.
+    void PrepareLoginDialog();
+    int AskForPasscode(uint8_t nMessageType);
+    int ShowAssignedPin(const std::string& strPin);
+    int ChooseNewPin(int nAlphanumeric, int nMinLength, int nMaxLength);
+    int ChoosePinMode(const SessionMessage& received);
+    int RunLoginDialog();
+
+    // Starts the outgoing record afresh as a message of the type.
+    void PrepareMessage(uint8_t nType);
+    bool PutCredentials(const std::string& strUser, const std::string& strPasscode);
+    void PrepareDisconnectRequest();
+    void NewChallenge();
+    void ForgetSessionKey();
+    void SetState(SessionState nState) { m_nState = nState; }
+    // Back to AUTH_IDLE without a word to the router: a message the state does not expect, or
+    // a router that failed its proof.
+    void EndSessionSilently(const std::string& strText, const std::string& strError);
 
     // Red "Error: " + error (when given), then the event in blue (when given).
     void LogEvent(const std::string& strEvent, const std::string& strError);
     // A box of the session: at most one at a time (0 at once while one is up), and the state is
     // AUTH_IDLE afterwards.
     int SessionMessageBox(const std::string& text, const std::string& caption, unsigned type);
-    // The socket error box and log line; nCode -1 takes the endpoint's last error.
+    // The socket error box and log line; nCode -1 takes the transport's last error.
     void ReportSocketError(const std::string& strWhere, int nCode);
-
-    // Asks the user what the state requires and leaves the next message in m_msg.
-    int DriveDialogue(int nEvent);
-    // Starts a login with the configured central site; the credentials go out later.
-    void InitiateLogin(const std::string& strUser, const std::string& strPasscode);
-    // Ends an authenticated session from the client's side.
-    void Disconnect(int nReason);
     // The tray icon and the main window's big icon for the login state.
     void ShowLoginState(bool bAuthenticated);
     // A session box (stop icon) that tells of a change of the login state. While another box of
     // the session is up this one can't come: the change is then told by a notice instead,
     // unless the box up says the same.
     int LoginStateBox(LoginEvent event, const std::string& text, const std::string& caption);
-    // The router as the user knows it: its name, else its address.
-    std::string PeerTitle() const;
+    void NotifyLoginEvent(LoginEvent event, const std::string& title, const std::string& text);
+    void NotifyAuthenticated();
+    // A login the client had answered ended unaccepted without a box; the user hears of it.
+    void NotifyLoginFailed(SessionState nStateBefore);
+    // An authenticated session ended on a disconnect; not worth a notice when the program ends.
+    void NotifySessionEnded(bool bWasAuthenticated);
 
-    int m_nState = AUTH_IDLE;
-    int m_nSavedState = AUTH_IDLE;
+    SessionState m_nState = AUTH_IDLE;
+    SessionState m_nSavedState = AUTH_IDLE;
     bool m_bHaveCredentials = false;
     bool m_bQuitting = false;
     bool m_bAuthenticated = false;
-    int m_nPeerPort = 0;
+    // Where every message goes and the only sender taken outside AUTH_IDLE, compared as numbers
+    // so that a central site configured by name or in another spelling is still recognised.
+    UdpAddress m_peer;
     std::string m_strPeerAddress; // as received, or the central site as configured
     std::string m_strPeerName;
     std::string m_strSavedPasscode;
@@ -92,51 +151,14 @@ public:
     unsigned char m_abSessionTag[8] = {};
     unsigned char m_abRouterKey[64] = {};
     unsigned char m_abSessionKey[8] = {};
-    std::string m_strSenderAddress;
-    unsigned m_nSenderPort = 0;
     int m_nPeerVersion = 0;
     CLoginDlg m_loginDlg;
     int m_nListenPort = 0;
-    SessionMessage m_msg;
-    // The peer's address as a number: what is sent to and what senders are compared with, so
-    // that a central site configured by name or in another spelling is still recognised.
-    uint32_t m_nPeerAddress = 0;
-
-private:
-    bool IsFromPeer() const;
-    bool HasPeer() const { return m_nPeerPort != 0 && !m_strPeerAddress.empty(); }
-    void Dispatch();
-
-    void OnLoginRequest();
-    void AcceptLoginRequest(const std::string& text, const std::string& warning);
-    void TakeAsPeer(const std::string& address, unsigned port);
-    void OnCheckRequest();
-    void OnAuthAnswer();
-    void OnNewPinConfirmation();
-    void OnSessionCheck();
-    void OnPoll();
-    void OnDisconnectConfirmation();
-    void OnErrorIndication();
-
-    int AskForPasscode(int nMessageType);
-    int ShowAssignedPin(const std::string& strPin);
-    int ChooseNewPin(int nAlphanumeric, int nMinLength, int nMaxLength);
-    int ChoosePinMode();
-    int RunLoginDialog();
-
-    bool PutCredentials(const std::string& strUser, const std::string& strPasscode);
-    void PrepareDisconnectRequest();
-    // Back to AUTH_IDLE without a word to the router: a message the state does not expect, or
-    // a router that failed its proof.
-    void EndSessionSilently(const std::string& strText, const std::string& strError);
-    void NewChallenge();
-    void ForgetSessionKey();
-    void NotifyLoginEvent(LoginEvent event, const std::string& title, const std::string& text);
-    void NotifyAuthenticated();
-    // A login the client had answered ended unaccepted without a box; the user hears of it.
-    void NotifyLoginFailed(int nStateBefore);
-    // An authenticated session ended on a disconnect; not worth a notice when the program ends.
-    void NotifySessionEnded(bool bWasAuthenticated);
+    // The message last built for the router; the wait timer's repetition sends it again.
+    SessionMessage m_outgoing{};
+    // Header byte 3 of the next datagram: it counts every one the session sends, wrapping from
+    // 255 to 0.
+    uint8_t m_nSendSequence = 1;
 
     // The text of the session box that is up, so that an event it already tells isn't repeated.
     std::string m_strSessionBoxText;

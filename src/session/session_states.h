@@ -18,7 +18,7 @@ enum SessionState : int {
 };
 
 // The states in which the session has sent credentials, a token code or a new PIN.
-inline bool AwaitsAuthAnswer(int state) {
+inline bool AwaitsAuthAnswer(SessionState state) {
     switch (state) {
     case AUTH_DEVICE_OK:
     case AUTH_TRY_AGAIN:

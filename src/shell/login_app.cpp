@@ -120,7 +120,7 @@ std::optional<CommandState> CLoginApp::CommandUpdate(unsigned id) const {
 }
 
 void CLoginApp::OnLogin() {
-    m_pMainFrame->m_socket.DriveDialogue(DRIVE_LOGIN_COMMAND);
+    m_pMainFrame->m_socket.OnLoginCommand();
 }
 
 void CLoginApp::OnShowMonitor() {

@@ -20,7 +20,7 @@ MainFrameWindow::MainFrameWindow(LoginSettings& settings, ICommandTarget& app, H
       m_timers([this](unsigned id) { m_frame.OnTimer(id); }), m_messageBox(this),
       m_dialogs(ConfigSetup(), m_help), m_platform{m_endpoint, m_timers, m_messageBox, m_dialogs,
                                                    m_trayIcon, *this,    *this,        m_notifier},
-      m_frame(m_platform, settings), m_watcher([this] { m_frame.m_socket.OnReceive(0); }) {
+      m_frame(m_platform, settings), m_watcher([this] { ReceiveDatagram(); }) {
     resize(640, 400);
     OnCreate();
 }
@@ -98,6 +98,15 @@ bool MainFrameWindow::OpenListenPort(unsigned port) {
     bool opened = m_frame.m_socket.OpenListenPort(port);
     m_watcher.Watch(m_endpoint.Descriptor());
     return opened;
+}
+
+void MainFrameWindow::ReceiveDatagram() {
+    unsigned char buffer[KOV_MAX_DATAGRAM];
+    UdpAddress sender;
+    const int length = m_endpoint.ReceiveFrom(buffer, sizeof buffer, &sender);
+    if (length >= 0) {
+        m_frame.m_socket.OnDatagram(buffer, static_cast<size_t>(length), sender);
+    }
 }
 
 void MainFrameWindow::ReopenListenPort(int port) {

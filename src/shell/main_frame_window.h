@@ -97,6 +97,8 @@ protected:
 
 private:
     void OnCreate();
+    // The endpoint is readable: its datagram goes to the session.
+    void ReceiveDatagram();
     void CreateMenuBar();
     void CreateAccelerators();
     bool OnHelpCommand(unsigned id);

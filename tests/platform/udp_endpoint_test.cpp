@@ -22,28 +22,26 @@ TEST(UdpEndpoint, CarriesADatagramAndNamesItsSender) {
     EXPECT_GE(client.Descriptor(), 0);
 
     const unsigned char datagram[] = {0x46, 1, 1, 7};
-    EXPECT_EQ(router.SendTo(datagram, 4, LOOPBACK, client.LocalPort()), 4);
+    EXPECT_EQ(router.SendTo(datagram, 4, {LOOPBACK, client.LocalPort()}), 4);
     ASSERT_TRUE(WaitReadable(client));
 
     unsigned char buffer[1024];
-    std::string address;
-    unsigned port = 0;
-    ASSERT_EQ(client.ReceiveFrom(buffer, sizeof buffer, &address, &port), 4);
+    UdpAddress sender;
+    ASSERT_EQ(client.ReceiveFrom(buffer, sizeof buffer, &sender), 4);
     EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + 4),
               std::vector<unsigned char>(datagram, datagram + 4));
-    EXPECT_EQ(address, "127.0.0.1");
-    EXPECT_EQ(port, router.LocalPort());
+    EXPECT_EQ(FormatIpv4(sender.address), "127.0.0.1");
+    EXPECT_EQ(sender.port, router.LocalPort());
 }
 
 TEST(UdpEndpoint, NothingWaitingIsWouldBlock) {
     UdpEndpoint client;
     ASSERT_TRUE(client.Create(0));
     unsigned char buffer[16];
-    std::string address = "unchanged";
-    unsigned port = 0;
-    EXPECT_EQ(client.ReceiveFrom(buffer, sizeof buffer, &address, &port), -1);
+    UdpAddress sender{1, 2};
+    EXPECT_EQ(client.ReceiveFrom(buffer, sizeof buffer, &sender), -1);
     EXPECT_EQ(client.GetLastError(), 10035);
-    EXPECT_EQ(address, "unchanged");
+    EXPECT_EQ(sender, (UdpAddress{1, 2}));
 }
 
 TEST(UdpEndpoint, ALongDatagramIsCutToTheBuffer) {
@@ -51,12 +49,11 @@ TEST(UdpEndpoint, ALongDatagramIsCutToTheBuffer) {
     ASSERT_TRUE(client.Create(0));
     ASSERT_TRUE(router.Create(0));
     std::vector<unsigned char> big(1500, 0xAB);
-    ASSERT_EQ(router.SendTo(big.data(), 1500, LOOPBACK, client.LocalPort()), 1500);
+    ASSERT_EQ(router.SendTo(big.data(), 1500, {LOOPBACK, client.LocalPort()}), 1500);
     ASSERT_TRUE(WaitReadable(client));
     unsigned char buffer[1024];
-    std::string address;
-    unsigned port = 0;
-    EXPECT_EQ(client.ReceiveFrom(buffer, sizeof buffer, &address, &port), 1024);
+    UdpAddress sender;
+    EXPECT_EQ(client.ReceiveFrom(buffer, sizeof buffer, &sender), 1024);
 }
 
 TEST(UdpEndpoint, APortInUseFailsWith10048) {
@@ -83,7 +80,7 @@ TEST(UdpEndpoint, CreatingAnOpenEndpointFailsAndCloseReopens) {
 TEST(UdpEndpoint, AClosedEndpointNeitherSendsNorReceives) {
     UdpEndpoint client;
     const unsigned char byte = 0;
-    EXPECT_EQ(client.SendTo(&byte, 1, LOOPBACK, 9), -1);
+    EXPECT_EQ(client.SendTo(&byte, 1, {LOOPBACK, 9}), -1);
     EXPECT_EQ(client.GetLastError(), 10038);
 }
 

@@ -16,8 +16,8 @@ TEST_F(AuthDialogueTest, AcceptanceAuthenticatesAndSendsNothing) {
     PassDeviceAuthentication();
     size_t before = fake.log.size();
     RouterSends(Answer(AUTH_CON, 0));
-    EXPECT_EQ(session.m_nState, AUTH_DONE);
-    EXPECT_TRUE(session.m_bAuthenticated);
+    EXPECT_EQ(session.State(), AUTH_DONE);
+    EXPECT_TRUE(session.Authenticated());
     EXPECT_EQ(fake.trayIcons, std::vector<unsigned>{IDI_AUTHENTICATED});
     EXPECT_EQ(fake.bigIcons.back(), IDI_AUTHENTICATED);
     EXPECT_EQ(fake.LogSince(before),
@@ -37,7 +37,7 @@ TEST_F(AuthDialogueTest, RefusedPasscodesAreAskedAgainUnderTheOneSessionKey) {
         EXPECT_EQ(fake.LogSince(before).at(0),
                   (LogLine{"Error: Authentification failed", STYLE_RED}));
         EXPECT_EQ(fake.LogSince(before).at(1), (LogLine{"Try again...", STYLE_BLUE}));
-        EXPECT_EQ(session.m_nState, AUTH_TRY_AGAIN);
+        EXPECT_EQ(session.State(), AUTH_TRY_AGAIN);
         EXPECT_EQ(fake.loginRuns.back().sessionState, AUTH_TRY_AGAIN);
         OpenedCredentials again = router.OpenCredentials(ClientSent());
         EXPECT_EQ(again.passcode, passcode);
@@ -50,14 +50,14 @@ TEST_F(AuthDialogueTest, ARefusalAfterANewPinKeepsTheState) {
     fake.loginScripts.push_back(PressOk("alice", "4321998877"));
     RouterSends(Answer(NEWPIN_CON, 0));
     ASSERT_EQ(ClientSent().type, AUTH_REQ);
-    ASSERT_EQ(session.m_nState, AUTH_USER_NPIN);
+    ASSERT_EQ(session.State(), AUTH_USER_NPIN);
 
     fake.loginScripts.push_back(PressOk("alice", "4321998877"));
     size_t before = fake.log.size();
     RouterSends(Answer(AUTH_CON, 1));
     EXPECT_EQ(fake.boxes.back(), ACCESS_DENIED);
     EXPECT_EQ(fake.LogSince(before).at(1), (LogLine{"- keep orginal state -", STYLE_BLUE}));
-    EXPECT_EQ(session.m_nState, AUTH_USER_NPIN);
+    EXPECT_EQ(session.State(), AUTH_USER_NPIN);
     EXPECT_EQ(fake.loginRuns.back().sessionState, AUTH_USER_NPIN);
     EXPECT_EQ(ClientSent().type, AUTH_REQ);
 }
@@ -76,7 +76,7 @@ TEST_F(AuthDialogueTest, TheNextCodeGoesOutEncipheredWithoutTheUserName) {
     EXPECT_EQ(TextOf(DesEcb(sessionKey, request.Attribute(TAG_PASSCODE), false)), "778899");
 
     RouterSends(Answer(NEXTCODE_CON, 0));
-    EXPECT_EQ(session.m_nState, AUTH_DONE);
+    EXPECT_EQ(session.State(), AUTH_DONE);
 }
 
 Bytes NewPinDemand(const Bytes& tag, int code, const Bytes& sessionKey) {
@@ -108,7 +108,7 @@ TEST_F(AuthDialogueTest, ARouterPinIsShownAndConfirmedWithAnEmptyPin) {
     EXPECT_EQ(request.type, NEWPIN_REQ);
     EXPECT_EQ(request.Tags(), (std::vector<uint8_t>{TAG_SESSION_TAG, TAG_PIN}));
     EXPECT_TRUE(request.Attribute(TAG_PIN).empty());
-    EXPECT_EQ(session.m_nState, AUTH_NPIN_SERVER_MODE);
+    EXPECT_EQ(session.State(), AUTH_NPIN_SERVER_MODE);
 }
 
 TEST_F(AuthDialogueTest, AUserPinFollowsTheRouterRules) {
@@ -124,7 +124,7 @@ TEST_F(AuthDialogueTest, AUserPinFollowsTheRouterRules) {
     ClientMessage request = ClientSent();
     EXPECT_EQ(request.type, NEWPIN_REQ);
     EXPECT_EQ(TextOf(DesEcb(sessionKey, request.Attribute(TAG_PIN), false)), "4321");
-    EXPECT_EQ(session.m_nState, AUTH_NPIN_USER_MODE);
+    EXPECT_EQ(session.State(), AUTH_NPIN_USER_MODE);
 }
 
 TEST_F(AuthDialogueTest, ARefusalInANewPinStateAsksForThePinAgain) {
@@ -139,7 +139,7 @@ TEST_F(AuthDialogueTest, ARefusalInANewPinStateAsksForThePinAgain) {
     EXPECT_EQ(fake.boxes.back(), ACCESS_DENIED);
     EXPECT_EQ(fake.LogSince(before).at(1),
               (LogLine{"- Authentification or Next code confirmation -\n", STYLE_BLUE}));
-    EXPECT_EQ(session.m_nState, AUTH_NPIN_USER_MODE);
+    EXPECT_EQ(session.State(), AUTH_NPIN_USER_MODE);
     EXPECT_EQ(fake.newPinRuns.size(), 2u);
     EXPECT_EQ(TextOf(DesEcb(sessionKey, ClientSent().Attribute(TAG_PIN), false)), "5678");
 }
@@ -178,7 +178,7 @@ TEST_P(SelectMode, TheChoiceLeadsToTheRouterPinOrTheUserPin) {
     ClientMessage request = ClientSent();
     if (c.modeResult != IDOK) {
         EXPECT_EQ(request.type, DISCONNECT_REQ);
-        EXPECT_EQ(session.m_nState, AUTH_DISCONNECT_WAIT);
+        EXPECT_EQ(session.State(), AUTH_DISCONNECT_WAIT);
         return;
     }
     EXPECT_EQ(request.type, NEWPIN_REQ);
@@ -207,7 +207,7 @@ TEST_F(AuthDialogueTest, GivingUpANewPinSendsADisconnectRequest) {
     RouterSends(NewPinDemand(sessionTag, 4, sessionKey));
     EXPECT_EQ(fake.LogSince(before).size(), 1u);
     EXPECT_EQ(ClientSent().type, DISCONNECT_REQ);
-    EXPECT_EQ(session.m_nState, AUTH_DISCONNECT_WAIT);
+    EXPECT_EQ(session.State(), AUTH_DISCONNECT_WAIT);
 }
 
 TEST_F(AuthDialogueTest, AnUnexpectedAnswerEndsTheSessionSilently) {
@@ -217,7 +217,7 @@ TEST_F(AuthDialogueTest, AnUnexpectedAnswerEndsTheSessionSilently) {
     EXPECT_EQ(fake.LogSince(before),
               (std::vector<LogLine>{{"Error: Auth mode: Unexpected answer received", STYLE_RED},
                                     {"- Goto idle state -", STYLE_BLUE}}));
-    EXPECT_EQ(session.m_nState, AUTH_IDLE);
+    EXPECT_EQ(session.State(), AUTH_IDLE);
     ExpectNothingSent();
 }
 
@@ -233,8 +233,8 @@ TEST_F(AuthDialogueTest, AnAnswerNobodyWaitsForEndsTheSession) {
         EXPECT_EQ(fake.LogSince(before),
                   (std::vector<LogLine>{{"Error: Unexpected Message", STYLE_RED},
                                         {heading + ": Error - Goto idle state -", STYLE_BLUE}}));
-        EXPECT_EQ(session.m_nState, AUTH_IDLE);
-        EXPECT_FALSE(session.m_bAuthenticated);
+        EXPECT_EQ(session.State(), AUTH_IDLE);
+        EXPECT_FALSE(session.Authenticated());
         ExpectNothingSent();
     }
 }
@@ -259,7 +259,7 @@ TEST_P(NewPinConfirmation, LeadsToTheNextPrompt) {
     std::vector<LogLine> lines = fake.LogSince(before);
     lines.resize(std::min(lines.size(), c.lines.size()));
     EXPECT_EQ(lines, c.lines);
-    EXPECT_EQ(session.m_nState, c.state);
+    EXPECT_EQ(session.State(), c.state);
     if (c.sent == 0xFF) {
         ExpectNothingSent();
         return;
@@ -296,11 +296,11 @@ TEST_F(AuthDialogueTest, TheLoginCommandStartsALoginWithTheCentralSiteByName) {
     settings.m_strCentralSite = "localhost";
     TestRouter central("127.0.0.1", clientPort);
     fake.loginScripts.push_back(PressOk("bob", "55554444"));
-    EXPECT_EQ(session.DriveDialogue(DRIVE_LOGIN_COMMAND), IDOK);
+    EXPECT_EQ(session.OnLoginCommand(), IDOK);
     EXPECT_EQ(ClientSent(central).bytes, (Bytes{LOGIN_INIT, 1, 1, 1, TAG_USER_NAME, 0}));
     EXPECT_EQ(fake.log.back(), (LogLine{"Initiate Login - Send Login Request -", STYLE_BLUE}));
-    EXPECT_EQ(session.m_strPeerAddress, "localhost");
-    EXPECT_TRUE(session.m_bHaveCredentials);
+    EXPECT_EQ(session.PeerAddress(), "localhost");
+    EXPECT_TRUE(session.HaveCredentials());
     EXPECT_TRUE(TimerArmed(TIMER_WAIT_ANSWER));
 
     // The central site is recognised by its address although it was configured by name.
@@ -317,7 +317,7 @@ TEST_F(AuthDialogueTest, TheLoginCommandStartsALoginWithTheCentralSiteByName) {
     EXPECT_EQ(opened.userName, "bob");
     EXPECT_EQ(opened.passcode, "55554444");
     EXPECT_EQ(fake.loginRuns.size(), 1u); // no second prompt
-    EXPECT_FALSE(session.m_bHaveCredentials);
+    EXPECT_FALSE(session.HaveCredentials());
 }
 
 TEST_F(AuthDialogueTest, ALoginWithoutAUsableCentralSiteSendsNothing) {
@@ -341,7 +341,7 @@ TEST_F(AuthDialogueTest, ALoginWithoutAUsableCentralSiteSendsNothing) {
         EXPECT_EQ(fake.LogSince(before),
                   (std::vector<LogLine>{{c.error, STYLE_RED},
                                         {"Initiate Login - Send Login Request -", STYLE_BLUE}}));
-        EXPECT_FALSE(session.m_bHaveCredentials);
+        EXPECT_FALSE(session.HaveCredentials());
         EXPECT_TRUE(fake.timers.empty());
     }
 }
@@ -349,17 +349,17 @@ TEST_F(AuthDialogueTest, ALoginWithoutAUsableCentralSiteSendsNothing) {
 TEST_F(AuthDialogueTest, TheLoginCommandWhileAuthenticated) {
     Authenticate();
     fake.loginScripts.push_back(PressOk("alice", "1"));
-    session.DriveDialogue(DRIVE_LOGIN_COMMAND);
+    session.OnLoginCommand();
     EXPECT_EQ(fake.loginRuns.back().canDisconnect, 1);
     EXPECT_EQ(fake.loginRuns.back().sessionState, AUTH_DONE);
     ExpectNothingSent();
-    EXPECT_EQ(session.m_nState, AUTH_DONE);
+    EXPECT_EQ(session.State(), AUTH_DONE);
 
     // Cancel forgets the state although the router still counts the user as logged in.
     fake.loginScripts.push_back(PressCancel());
-    session.DriveDialogue(DRIVE_LOGIN_COMMAND);
-    EXPECT_EQ(session.m_nState, AUTH_IDLE);
-    EXPECT_TRUE(session.m_bAuthenticated);
+    session.OnLoginCommand();
+    EXPECT_EQ(session.State(), AUTH_IDLE);
+    EXPECT_TRUE(session.Authenticated());
     EXPECT_EQ(fake.trayIcons.back(), IDI_AUTHENTICATED);
 }
 
@@ -370,8 +370,10 @@ TEST_P(AbortedPrompt, SendsADisconnectOnlyWhenAFieldIsEmpty) {
     const bool earlierAnswer = GetParam();
     AcceptLoginRequest();
     if (earlierAnswer) {
-        session.m_loginDlg.m_strUserName = "alice";
-        session.m_loginDlg.m_strPasscode = "1234";
+        // The user answered the login dialog of the Login command before: OK there starts
+        // nothing while the router's login runs, but the fields keep the answer.
+        fake.loginScripts.push_back(PressOk("alice", "1234"));
+        session.OnLoginCommand();
     }
     fake.loginScripts.push_back([&](CLoginDlg& dialog) {
         EXPECT_EQ(dialog.m_bActive, 1);
@@ -383,10 +385,10 @@ TEST_P(AbortedPrompt, SendsADisconnectOnlyWhenAFieldIsEmpty) {
     EXPECT_EQ(fake.boxes.back().text, "Authentication expired!");
     if (earlierAnswer) {
         ExpectNothingSent();
-        EXPECT_EQ(session.m_nState, AUTH_IDLE);
+        EXPECT_EQ(session.State(), AUTH_IDLE);
     } else {
         EXPECT_EQ(ClientSent().type, DISCONNECT_REQ);
-        EXPECT_EQ(session.m_nState, AUTH_DISCONNECT_WAIT);
+        EXPECT_EQ(session.State(), AUTH_DISCONNECT_WAIT);
     }
 }
 

@@ -6,10 +6,6 @@ namespace {
 using CheckRequestTest = SessionTest;
 using Answer = TestRouter::Answer;
 
-Bytes SessionBytes(const unsigned char (&field)[8]) {
-    return Bytes(field, field + 8);
-}
-
 class CheckRequestForms : public SessionTest, public testing::WithParamInterface<Answer> {};
 
 TEST_P(CheckRequestForms, TheAnswerPassesAndTheCredentialsGoOutSealed) {
@@ -27,7 +23,6 @@ TEST_P(CheckRequestForms, TheAnswerPassesAndTheCredentialsGoOutSealed) {
     EXPECT_EQ(opened.passcode, "1234567890");
     EXPECT_EQ(opened.encipheredPasscode.size(), 16u);
     EXPECT_EQ(opened.sessionTag, sessionTag);
-    EXPECT_EQ(opened.sessionKey, SessionBytes(session.m_abSessionKey));
     EXPECT_NE(opened.sessionKey, Bytes(8, 0));
 
     EXPECT_EQ(fake.LogSince(before).at(0),
@@ -36,8 +31,11 @@ TEST_P(CheckRequestForms, TheAnswerPassesAndTheCredentialsGoOutSealed) {
     EXPECT_EQ(fake.loginRuns[0].sessionState, AUTH_DEVICE_OK);
     EXPECT_EQ(fake.loginRuns[0].peerName, "R1");
     EXPECT_EQ(fake.loginRuns[0].peerAddress, "127.0.0.1");
-    EXPECT_EQ(session.m_nState, AUTH_DEVICE_OK);
+    EXPECT_EQ(session.State(), AUTH_DEVICE_OK);
     EXPECT_TRUE(TimerArmed(TIMER_WAIT_ANSWER));
+    // The sealed key is the session's: the router's digests are checked with it.
+    RouterSends(DatagramBuilder(POLL_REQ).BuildDigested(opened.sessionKey));
+    EXPECT_EQ(ClientSent().type, POLL_ACK);
 }
 
 INSTANTIATE_TEST_SUITE_P(SignedSealedClear, CheckRequestForms,
@@ -65,7 +63,7 @@ TEST_F(CheckRequestTest, AWrongAnswerEndsTheSessionSilently) {
             (std::vector<LogLine>{{"Error: Device Authentification failed", STYLE_RED},
                                   {"\nCheck request\t: : Error - Goto idle state -", STYLE_BLUE}}));
         ExpectNothingSent();
-        EXPECT_EQ(session.m_nState, AUTH_IDLE);
+        EXPECT_EQ(session.State(), AUTH_IDLE);
     }
     EXPECT_TRUE(fake.loginRuns.empty());
     EXPECT_TRUE(fake.trayIcons.empty());
@@ -81,8 +79,8 @@ TEST_F(CheckRequestTest, ACheckRequestOutOfTurnEndsTheSessionButNotTheLogin) {
         (std::vector<LogLine>{{"Error: Unexpected Message", STYLE_RED},
                               {"\nCheck request\t: : Error - Goto idle state -", STYLE_BLUE}}));
     ExpectNothingSent();
-    EXPECT_EQ(session.m_nState, AUTH_IDLE);
-    EXPECT_TRUE(session.m_bAuthenticated);
+    EXPECT_EQ(session.State(), AUTH_IDLE);
+    EXPECT_TRUE(session.Authenticated());
     EXPECT_EQ(fake.trayIcons.size(), iconChanges);
 }
 
@@ -96,10 +94,13 @@ TEST_P(GivingUp, AtThePromptSendsADisconnectRequest) {
     ClientMessage request = ClientSent();
     EXPECT_EQ(request.type, DISCONNECT_REQ);
     EXPECT_EQ(request.Attribute(TAG_CODE), Bytes{0});
-    EXPECT_EQ(request.Attribute(TAG_CHALLENGE), SessionBytes(session.m_abChallenge));
     EXPECT_NE(request.Attribute(TAG_CHALLENGE), challenge);
-    EXPECT_EQ(session.m_nState, AUTH_DISCONNECT_WAIT);
+    EXPECT_EQ(session.State(), AUTH_DISCONNECT_WAIT);
     EXPECT_TRUE(TimerArmed(TIMER_WAIT_ANSWER));
+    // The request's challenge is the one its confirmation must return.
+    RouterSends(router.ChallengeAnswer(DISCONNECT_CON, request.Attribute(TAG_CHALLENGE), sessionTag,
+                                       Answer::Signed));
+    EXPECT_EQ(fake.log.back(), (LogLine{"- Disconnect Confirmation -", STYLE_BLUE}));
 }
 
 INSTANTIATE_TEST_SUITE_P(CancelDisconnectOrClosedEmpty, GivingUp,
@@ -114,7 +115,7 @@ TEST_F(CheckRequestTest, APromptWhileTheLoginDialogIsUpSendsNothing) {
         RouterSends(router.ChallengeAnswer(CHECK_REQ, challenge, sessionTag, Answer::Signed));
         return dialog.OnCancel();
     });
-    session.DriveDialogue(DRIVE_LOGIN_COMMAND);
+    session.OnLoginCommand();
     EXPECT_EQ(fake.loginForwarded, 1);
     EXPECT_EQ(fake.loginRuns.size(), 1u);
     ExpectNothingSent();

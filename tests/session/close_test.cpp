@@ -10,7 +10,7 @@ TEST_F(CloseTest, IdleClosesAtOnceWithoutAQuestion) {
     frame.OnClose();
     EXPECT_TRUE(fake.boxes.empty());
     EXPECT_EQ(fake.framesClosed, 1);
-    EXPECT_FALSE(endpoint.IsOpen());
+    EXPECT_FALSE(transport.IsOpen());
 }
 
 TEST_F(CloseTest, WithoutALoginTheQuitNeedsNoRouter) {
@@ -18,14 +18,14 @@ TEST_F(CloseTest, WithoutALoginTheQuitNeedsNoRouter) {
     fake.loginScripts.push_back(PressOk("alice", "1"));
     RouterSends(Answer(AUTH_CON, 2));
     ClientSent();
-    ASSERT_EQ(session.m_nState, AUTH_NEXT_CODE);
+    ASSERT_EQ(session.State(), AUTH_NEXT_CODE);
 
     fake.AnswerBox(IDNO);
     frame.OnClose();
     EXPECT_EQ(fake.boxes.back(),
               (ShownBox{"Exit KOV Login?", "KOV Login", MB_YESNO | MB_ICONEXCLAMATION}));
     EXPECT_EQ(fake.closesPosted, 0);
-    EXPECT_EQ(session.m_nState, AUTH_NEXT_CODE);
+    EXPECT_EQ(session.State(), AUTH_NEXT_CODE);
 
     fake.AnswerBox(IDYES);
     size_t before = fake.log.size();
@@ -48,12 +48,12 @@ class QuitWhileAuthenticated : public SessionTest, public testing::WithParamInte
 TEST_P(QuitWhileAuthenticated, EndsInWmClose) {
     Authenticate();
     if (GetParam() == QuitEnd::SendFails) {
-        endpoint.Close();
+        transport.Close();
     }
     fake.AnswerBox(IDYES);
     frame.OnClose();
     EXPECT_EQ(fake.boxes.at(0).text, "Disconnect from R1 and quit KOV Login?");
-    EXPECT_TRUE(session.m_bQuitting);
+    EXPECT_TRUE(session.Quitting());
 
     switch (GetParam()) {
     case QuitEnd::Confirmed: {
@@ -120,8 +120,8 @@ TEST_F(CloseTest, NoKeepsTheSessionGoing) {
     fake.AnswerBox(IDNO);
     frame.OnClose();
     ExpectNothingSent();
-    EXPECT_FALSE(session.m_bQuitting);
-    EXPECT_EQ(session.m_nState, AUTH_DONE);
+    EXPECT_FALSE(session.Quitting());
+    EXPECT_EQ(session.State(), AUTH_DONE);
     EXPECT_EQ(fake.framesClosed, 0);
 }
 

@@ -6,13 +6,17 @@ namespace {
 using DisconnectTest = SessionTest;
 using Answer = TestRouter::Answer;
 
-Bytes SessionBytes(const unsigned char (&field)[8]) {
-    return Bytes(field, field + 8);
+// The tag a session proof carries: the router deciphers both halves and unmasks the second.
+Bytes TagOfProof(const ClientMessage& proof, const Bytes& sessionKey) {
+    Bytes both = proof.Attribute(TAG_CHALLENGE);
+    const Bytes& second = proof.Attribute(TAG_SESSION_TAG);
+    both.insert(both.end(), second.begin(), second.end());
+    const Bytes opened = DesEcb(sessionKey, both, false);
+    return Xor(Bytes(opened.begin() + 8, opened.end()), Bytes(opened.begin(), opened.begin() + 8));
 }
 
 TEST_F(DisconnectTest, ASessionCheckIsAnsweredWithAProofUnderTheSessionKey) {
     Authenticate();
-    const Bytes sessionChallenge = SessionBytes(session.m_abChallenge);
     const Bytes newTag{9, 8, 7, 6, 5, 4, 3, 2};
     size_t before = fake.log.size();
     RouterSends(DatagramBuilder(SESSION_CHECK).Add(TAG_SESSION_TAG, newTag).Build());
@@ -21,18 +25,18 @@ TEST_F(DisconnectTest, ASessionCheckIsAnsweredWithAProofUnderTheSessionKey) {
     EXPECT_EQ(proof.type, SESSION_PROOF);
     EXPECT_EQ(proof.Tags(), (std::vector<uint8_t>{TAG_CHALLENGE, TAG_SESSION_TAG}));
     EXPECT_EQ(proof.bytes.size(), 24u);
-    Bytes both = proof.Attribute(TAG_CHALLENGE);
-    both.insert(both.end(), proof.Attribute(TAG_SESSION_TAG).begin(),
-                proof.Attribute(TAG_SESSION_TAG).end());
-    Bytes opened = DesEcb(sessionKey, both, false);
-    Bytes random(opened.begin(), opened.begin() + 8);
-    Bytes masked(opened.begin() + 8, opened.end());
-    EXPECT_EQ(Xor(masked, random), newTag);
-
-    EXPECT_EQ(SessionBytes(session.m_abSessionTag), newTag);
-    EXPECT_EQ(SessionBytes(session.m_abChallenge), sessionChallenge);
+    EXPECT_EQ(TagOfProof(proof, sessionKey), newTag);
     EXPECT_EQ(fake.LogSince(before).size(), 0u);
     EXPECT_TRUE(fake.timers.empty());
+
+    // The new tag is the session's from now on: the next proof carries it.
+    RouterSends(DatagramBuilder(SESSION_CHECK).Build());
+    EXPECT_EQ(TagOfProof(ClientSent(), sessionKey), newTag);
+    // The proof's random bytes are not the session's challenge: a confirmation must still
+    // return the one the session last sent.
+    RouterSends(
+        router.ChallengeAnswer(DISCONNECT_CON, challenge, newTag, Answer::Sealed, sessionKey));
+    EXPECT_EQ(fake.log.back(), (LogLine{"- Disconnect Confirmation -", STYLE_BLUE}));
 }
 
 TEST_F(DisconnectTest, ASessionCheckOutsideTheSessionIsDroppedQuietly) {
@@ -41,7 +45,7 @@ TEST_F(DisconnectTest, ASessionCheckOutsideTheSessionIsDroppedQuietly) {
     RouterSends(DatagramBuilder(SESSION_CHECK).Add(TAG_SESSION_TAG, sessionTag).Build());
     ExpectNothingSent();
     EXPECT_EQ(fake.LogSince(before).size(), 0u);
-    EXPECT_EQ(session.m_nState, AUTH_DEVICE_OK);
+    EXPECT_EQ(session.State(), AUTH_DEVICE_OK);
 }
 
 TEST_F(DisconnectTest, APollIsAnsweredInASessionAndIgnoredInIdle) {
@@ -65,13 +69,12 @@ TEST_F(DisconnectTest, TheDisconnectButtonEndsTheSessionOnConfirmation) {
     Authenticate();
     fake.loginScripts.push_back(PressDisconnect());
     size_t before = fake.log.size();
-    session.DriveDialogue(DRIVE_LOGIN_COMMAND);
+    session.OnLoginCommand();
     ClientMessage request = ClientSent();
     EXPECT_EQ(request.type, DISCONNECT_REQ);
     EXPECT_EQ(request.Attribute(TAG_CODE), Bytes{0});
-    EXPECT_EQ(request.Attribute(TAG_CHALLENGE), SessionBytes(session.m_abChallenge));
     EXPECT_EQ(fake.LogSince(before).back(), (LogLine{"\nExecute manual disconnect", STYLE_BLUE}));
-    EXPECT_EQ(session.m_nState, AUTH_DISCONNECT_WAIT);
+    EXPECT_EQ(session.State(), AUTH_DISCONNECT_WAIT);
     EXPECT_TRUE(TimerArmed(TIMER_WAIT_ANSWER));
 
     before = fake.log.size();
@@ -79,13 +82,16 @@ TEST_F(DisconnectTest, TheDisconnectButtonEndsTheSessionOnConfirmation) {
                                        Answer::Sealed, sessionKey));
     EXPECT_EQ(fake.LogSince(before),
               (std::vector<LogLine>{{"- Disconnect Confirmation -", STYLE_BLUE}}));
-    EXPECT_EQ(session.m_nState, AUTH_IDLE);
-    EXPECT_FALSE(session.m_bAuthenticated);
-    EXPECT_EQ(SessionBytes(session.m_abSessionKey), Bytes(8, 0));
+    EXPECT_EQ(session.State(), AUTH_IDLE);
+    EXPECT_FALSE(session.Authenticated());
     EXPECT_EQ(fake.trayIcons.back(), IDI_NOT_AUTHENTICATED);
     EXPECT_EQ(fake.bigIcons.back(), IDI_NOT_AUTHENTICATED);
     EXPECT_TRUE(fake.timers.empty());
     EXPECT_EQ(fake.closesPosted, 0);
+    // The session key is forgotten: a digest keyed with none is good again.
+    before = fake.log.size();
+    RouterSends(DatagramBuilder(POLL_REQ).BuildDigested(Bytes(8, 0)));
+    EXPECT_EQ(fake.LogSince(before), (std::vector<LogLine>{{"- Ignored -", STYLE_BLUE}}));
 }
 
 TEST_F(DisconnectTest, AConfirmationWithTheWrongChallengeLeavesTheLoginShown) {
@@ -97,8 +103,8 @@ TEST_F(DisconnectTest, AConfirmationWithTheWrongChallengeLeavesTheLoginShown) {
     EXPECT_EQ(fake.LogSince(before),
               (std::vector<LogLine>{{"Error: Disconnect Authentication failed", STYLE_RED},
                                     {": Error - Goto idle state -", STYLE_BLUE}}));
-    EXPECT_EQ(session.m_nState, AUTH_IDLE);
-    EXPECT_TRUE(session.m_bAuthenticated);
+    EXPECT_EQ(session.State(), AUTH_IDLE);
+    EXPECT_TRUE(session.Authenticated());
     EXPECT_EQ(fake.trayIcons.back(), IDI_AUTHENTICATED);
 }
 
@@ -110,9 +116,12 @@ TEST_F(DisconnectTest, DisconnectWithoutASessionOnlyLogsAndNewsTheChallenge) {
               (std::vector<LogLine>{{"Error: Not connected or no sending info", STYLE_RED},
                                     {"\nExecute manual disconnect", STYLE_BLUE}}));
     ExpectNothingSent();
-    EXPECT_EQ(session.m_nState, AUTH_LOGIN_REQ);
-    EXPECT_NE(SessionBytes(session.m_abChallenge), challenge);
+    EXPECT_EQ(session.State(), AUTH_LOGIN_REQ);
     EXPECT_EQ(fake.closesPosted, 0);
+    // The challenge is new: the router's answer to the old one fails.
+    RouterSends(router.ChallengeAnswer(CHECK_REQ, challenge, sessionTag, Answer::Signed));
+    EXPECT_EQ(fake.log.at(fake.log.size() - 2),
+              (LogLine{"Error: Device Authentification failed", STYLE_RED}));
 }
 
 struct ErrorCase {
@@ -131,7 +140,7 @@ TEST_P(ErrorIndication, IsShownAndEndsTheSession) {
     size_t before = fake.log.size();
     int stateDuringBox = -1;
     fake.boxScripts.push_back([&](const ShownBox&) {
-        stateDuringBox = session.m_nState;
+        stateDuringBox = session.State();
         return IDOK;
     });
     RouterSends(DatagramBuilder(ERROR_IND).Byte(TAG_CODE, c.code).Build());
@@ -140,8 +149,8 @@ TEST_P(ErrorIndication, IsShownAndEndsTheSession) {
     EXPECT_EQ(stateDuringBox, AUTH_MSGBOX);
     EXPECT_EQ(fake.LogSince(before),
               (std::vector<LogLine>{{"Error: " + c.red, STYLE_RED}, {c.blue, STYLE_BLUE}}));
-    EXPECT_EQ(session.m_nState, AUTH_IDLE);
-    EXPECT_EQ(session.m_bAuthenticated, !c.endsLogin);
+    EXPECT_EQ(session.State(), AUTH_IDLE);
+    EXPECT_EQ(session.Authenticated(), !c.endsLogin);
     EXPECT_EQ(fake.trayIcons.back(), c.endsLogin ? IDI_NOT_AUTHENTICATED : IDI_AUTHENTICATED);
     ExpectNothingSent();
 }
@@ -160,12 +169,12 @@ TEST_F(DisconnectTest, ASecondErrorIndicationUnderTheBoxIsOnlyLogged) {
     Authenticate();
     fake.boxScripts.push_back([&](const ShownBox&) {
         RouterSends(DatagramBuilder(ERROR_IND).Byte(TAG_CODE, 7).Build());
-        EXPECT_EQ(session.m_nState, AUTH_MSGBOX);
+        EXPECT_EQ(session.State(), AUTH_MSGBOX);
         return IDOK;
     });
     RouterSends(DatagramBuilder(ERROR_IND).Byte(TAG_CODE, 6).Build());
     EXPECT_EQ(fake.boxes.size(), 1u);
-    EXPECT_EQ(session.m_nState, AUTH_IDLE);
+    EXPECT_EQ(session.State(), AUTH_IDLE);
     EXPECT_EQ(fake.log.back(), (LogLine{"Authentication expired!", STYLE_BLUE}));
     EXPECT_EQ(fake.log[fake.log.size() - 3],
               (LogLine{"- Goto idle state -", STYLE_BLUE})); // the second one's
@@ -178,9 +187,9 @@ TEST_F(DisconnectTest, AnErrorIndicationClosesTheOpenLoginDialog) {
         RouterSends(DatagramBuilder(ERROR_IND).Byte(TAG_CODE, 6).Build());
         return IDOK;
     });
-    result = session.DriveDialogue(DRIVE_LOGIN_COMMAND);
+    result = session.OnLoginCommand();
     EXPECT_EQ(result, ID_LOGIN_ABORTED);
-    EXPECT_EQ(session.m_loginDlg.m_bActive, 0);
+    EXPECT_EQ(session.LoginDialog().m_bActive, 0);
     EXPECT_EQ(fake.boxes.back().text, "Authentication expired!");
     EXPECT_EQ(fake.trayIcons.back(), IDI_NOT_AUTHENTICATED);
     ExpectNothingSent();

@@ -19,9 +19,11 @@ protected:
     Bytes ErrorIndication(int code) const {
         return DatagramBuilder(ERROR_IND).Byte(TAG_CODE, code).Build();
     }
-    // Runs out the wait of the message last sent: the router is reported silent.
+    // Runs out the wait of the message last sent (a poll's answer, as if it had been sent
+    // once already): the router is reported silent.
     void RouterFallsSilent() {
-        session.m_msg.m_nType = KOV_POLL_ACK;
+        RouterSends(DatagramBuilder(POLL_REQ).Build());
+        ClientSent();
         session.SendCurrentMessage(WAIT_REPEAT);
         ClientSent();
         Tick(6);
@@ -83,7 +85,7 @@ TEST_F(LoginNoticeTest, ALoginEndedWithoutABoxIsToldAsFailed) {
         SCOPED_TRACE(c.what);
         fake.notices.clear();
         c.end();
-        EXPECT_EQ(session.m_nState, AUTH_IDLE);
+        EXPECT_EQ(session.State(), AUTH_IDLE);
         EXPECT_EQ(fake.notices, std::vector<LoginNotice>{REFUSED});
         EXPECT_TRUE(fake.boxes.empty());
     }
@@ -93,7 +95,7 @@ TEST_F(LoginNoticeTest, EndsTheUserChoseOrThatEndNoLoginAreNotTold) {
     // The user does not trust the router.
     fake.AnswerBox(IDNO);
     RouterSends(router.LoginRequest());
-    EXPECT_EQ(session.m_nState, AUTH_IDLE);
+    EXPECT_EQ(session.State(), AUTH_IDLE);
     // The user gives up at the login dialog; the router confirms the disconnect.
     AcceptLoginRequest();
     fake.loginScripts.push_back(PressCancel());
@@ -102,7 +104,7 @@ TEST_F(LoginNoticeTest, EndsTheUserChoseOrThatEndNoLoginAreNotTold) {
     ASSERT_EQ(request.type, DISCONNECT_REQ);
     RouterSends(router.ChallengeAnswer(DISCONNECT_CON, request.Attribute(TAG_CHALLENGE), sessionTag,
                                        Answer::Signed));
-    EXPECT_EQ(session.m_nState, AUTH_IDLE);
+    EXPECT_EQ(session.State(), AUTH_IDLE);
     // A check request out of place, with no login going on.
     RouterSends(router.ChallengeAnswer(CHECK_REQ, challenge, sessionTag, Answer::Signed));
     EXPECT_EQ(fake.log.back(),
@@ -125,7 +127,7 @@ TEST_F(LoginNoticeTest, AConfirmedDisconnectEndsTheSessionWithANotice) {
     session.Disconnect(DISCONNECT_BUTTON);
     ClientSent();
     RouterSends(router.LoginRequest());
-    EXPECT_FALSE(session.m_bAuthenticated);
+    EXPECT_FALSE(session.Authenticated());
     EXPECT_EQ(fake.notices, std::vector<LoginNotice>{SESSION_ENDED});
 }
 
@@ -137,7 +139,7 @@ TEST_F(LoginNoticeTest, QuittingEndsTheSessionWithoutANotice) {
     ClientMessage request = ClientSent();
     RouterSends(router.ChallengeAnswer(DISCONNECT_CON, request.Attribute(TAG_CHALLENGE), sessionTag,
                                        Answer::Sealed, sessionKey));
-    EXPECT_FALSE(session.m_bAuthenticated);
+    EXPECT_FALSE(session.Authenticated());
     EXPECT_EQ(fake.closesPosted, 1);
     EXPECT_TRUE(fake.notices.empty());
 }

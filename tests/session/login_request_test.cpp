@@ -11,10 +11,6 @@ std::string RequestLine(const TestRouter& router, const std::string& name = "R1"
            router.Key().ModulusHex().substr(0, 15) + "...";
 }
 
-Bytes SessionBytes(const unsigned char (&field)[8]) {
-    return Bytes(field, field + 8);
-}
-
 TEST_F(LoginRequestTest, ATrustedRouterIsAnsweredWithAFreshChallenge) {
     TrustRouter(router);
     size_t before = fake.log.size();
@@ -24,15 +20,14 @@ TEST_F(LoginRequestTest, ATrustedRouterIsAnsweredWithAFreshChallenge) {
     EXPECT_EQ(Bytes(response.bytes.begin(), response.bytes.begin() + 4),
               (Bytes{LOGIN_RESP, 1, 1, 1}));
     EXPECT_EQ(response.Tags(), std::vector<uint8_t>{TAG_CHALLENGE});
-    EXPECT_EQ(response.Attribute(TAG_CHALLENGE), SessionBytes(session.m_abChallenge));
     EXPECT_NE(response.Attribute(TAG_CHALLENGE), Bytes(8, 0));
     EXPECT_TRUE(fake.boxes.empty());
     EXPECT_EQ(fake.LogSince(before), (std::vector<LogLine>{{RequestLine(router), STYLE_BLUE}}));
-    EXPECT_EQ(session.m_nState, AUTH_LOGIN_REQ);
-    EXPECT_EQ(session.m_strPeerAddress, "127.0.0.1");
-    EXPECT_EQ(session.m_nPeerPort, static_cast<int>(router.Port()));
-    EXPECT_EQ(session.m_strPeerName, "R1");
-    EXPECT_EQ(session.m_nPeerVersion, 1);
+    EXPECT_EQ(session.State(), AUTH_LOGIN_REQ);
+    EXPECT_EQ(session.PeerAddress(), "127.0.0.1");
+    EXPECT_EQ(session.PeerPort(), router.Port());
+    EXPECT_EQ(session.PeerName(), "R1");
+    EXPECT_EQ(session.PeerVersion(), 1);
     EXPECT_TRUE(TimerArmed(TIMER_WAIT_ANSWER));
 
     // Another request of the same router gets another challenge.
@@ -54,7 +49,7 @@ TEST_F(LoginRequestTest, AnotherProtocolVersionIsLoggedAsAWarningOnly) {
         EXPECT_EQ(fake.LogSince(before), (std::vector<LogLine>{{"Error: " + warning, STYLE_RED},
                                                                {RequestLine(router), STYLE_BLUE}}));
         EXPECT_EQ(ClientSent().type, LOGIN_RESP);
-        EXPECT_EQ(session.m_nPeerVersion, version);
+        EXPECT_EQ(session.PeerVersion(), version);
     }
 }
 
@@ -68,15 +63,13 @@ TEST_F(LoginRequestTest, AnUnknownRouterIsAnsweredOnlyWhenTheUserTrustsIt) {
                         "Do you want to (re)authenticate and trust this router?",
                         "Warning", MB_YESNO | MB_ICONEXCLAMATION}));
     ExpectNothingSent();
-    EXPECT_EQ(session.m_nState, AUTH_IDLE);
+    EXPECT_EQ(session.State(), AUTH_IDLE);
     EXPECT_TRUE(settings.m_routerList.Records().empty());
-    // The key is taken even from a refused request.
-    EXPECT_EQ(Bytes(session.m_abRouterKey, session.m_abRouterKey + 64), router.Key().Modulus());
 
     fake.AnswerBox(IDYES);
     RouterSends(router.LoginRequest());
     EXPECT_EQ(ClientSent().type, LOGIN_RESP);
-    EXPECT_EQ(session.m_nState, AUTH_LOGIN_REQ);
+    EXPECT_EQ(session.State(), AUTH_LOGIN_REQ);
 
     LoginSettings reloaded(profile);
     reloaded.LoadSettings();
@@ -111,7 +104,7 @@ TEST_F(LoginRequestTest, ARouterWithoutANameIsCalledByItsAddress) {
     size_t before = fake.log.size();
     RouterSends(router.LoginRequest(""));
     EXPECT_EQ(ClientSent().type, LOGIN_RESP);
-    EXPECT_EQ(session.m_strPeerName, "127.0.0.1");
+    EXPECT_EQ(session.PeerName(), "127.0.0.1");
     EXPECT_EQ(fake.LogSince(before)[0].text, RequestLine(router, ""));
 }
 
@@ -129,7 +122,7 @@ TEST_F(LoginRequestTest, WithTheRejectChoiceAnUntrustedRouterIsRefusedWithoutAQu
             lines[1],
             (LogLine{"Error: Untrusted router \"" + name + "\" (127.0.0.1) rejected", STYLE_RED}));
         ExpectNothingSent(*untrusted);
-        EXPECT_EQ(session.m_nState, AUTH_IDLE);
+        EXPECT_EQ(session.State(), AUTH_IDLE);
     }
     EXPECT_TRUE(fake.boxes.empty());
     EXPECT_EQ(settings.m_routerList.Records().size(), 1u);
@@ -150,15 +143,15 @@ TEST_F(LoginRequestTest, TheAnswerGoesToTheRouterTheUserWasAskedAbout) {
     RouterSends(router.LoginRequest());
     EXPECT_EQ(ClientSent().type, LOGIN_RESP);
     ExpectNothingSent(stranger);
-    EXPECT_EQ(session.m_strPeerAddress, "127.0.0.1");
-    EXPECT_EQ(session.m_nPeerPort, static_cast<int>(router.Port()));
+    EXPECT_EQ(session.PeerAddress(), "127.0.0.1");
+    EXPECT_EQ(session.PeerPort(), router.Port());
 }
 
 TEST_F(LoginRequestTest, WhileTheLoginDialogIsOpenTheRequestIsRefusedAsBusy) {
     Authenticate();
     // The router ends the session; it stays the session's peer.
     RouterSends(DatagramBuilder(ERROR_IND).Byte(TAG_CODE, 7).Build());
-    ASSERT_EQ(session.m_nState, AUTH_IDLE);
+    ASSERT_EQ(session.State(), AUTH_IDLE);
 
     TestRouter second("127.0.0.3");
     fake.loginScripts.push_back([&](CLoginDlg& dialog) {
@@ -166,7 +159,7 @@ TEST_F(LoginRequestTest, WhileTheLoginDialogIsOpenTheRequestIsRefusedAsBusy) {
         return dialog.OnCancel();
     });
     size_t before = fake.log.size();
-    session.DriveDialogue(DRIVE_LOGIN_COMMAND);
+    session.OnLoginCommand();
 
     // The refusal goes to the session's peer, not to the asking router.
     ExpectNothingSent(second);
@@ -174,15 +167,12 @@ TEST_F(LoginRequestTest, WhileTheLoginDialogIsOpenTheRequestIsRefusedAsBusy) {
     EXPECT_EQ(refusal.type, DISCONNECT_REQ);
     EXPECT_EQ(refusal.Tags(), (std::vector<uint8_t>{TAG_CHALLENGE, TAG_CODE}));
     EXPECT_EQ(refusal.Attribute(TAG_CODE), Bytes{11});
-    EXPECT_EQ(refusal.Attribute(TAG_CHALLENGE), SessionBytes(session.m_abChallenge));
     EXPECT_EQ(fake.LogSince(before)[0].text,
               "\nLogin request from 127.0.0.3, Port " + std::to_string(second.Port()) +
                   "\nRouter\t\t: R2\nSerial#\t\t: SN-1\nInfo\t\t: Test router\nPubKey\t\t: " +
                   second.Key().ModulusHex().substr(0, 15) +
                   "...\n- Return KOV_DISCONNECT_REQ because dialog is open -\n");
-    EXPECT_EQ(session.m_nSavedState, AUTH_IDLE);
-    EXPECT_EQ(SessionBytes(session.m_abSessionKey), Bytes(8, 0));
-    EXPECT_EQ(session.m_strPeerAddress, "127.0.0.1");
+    EXPECT_EQ(session.PeerAddress(), "127.0.0.1");
 }
 
 TEST_F(LoginRequestTest, WithoutAPeerYetTheRefusalGoesToTheAskingRouter) {
@@ -195,11 +185,11 @@ TEST_F(LoginRequestTest, WithoutAPeerYetTheRefusalGoesToTheAskingRouter) {
         // Its confirmation is recognised as the answer awaited.
         RouterSends(router.ChallengeAnswer(DISCONNECT_CON, refusal.Attribute(TAG_CHALLENGE),
                                            Bytes(8, 0), TestRouter::Answer::Signed));
-        EXPECT_EQ(session.m_nState, AUTH_IDLE);
+        EXPECT_EQ(session.State(), AUTH_IDLE);
         EXPECT_FALSE(TimerArmed(TIMER_WAIT_ANSWER));
         return dialog.OnCancel();
     });
-    session.DriveDialogue(DRIVE_LOGIN_COMMAND);
+    session.OnLoginCommand();
     EXPECT_TRUE(fake.boxes.empty());
 }
 
@@ -213,12 +203,11 @@ TEST_F(LoginRequestTest, ARefusalUnderASessionBoxRestoresIdleOnConfirmation) {
     ClientMessage refusal = ClientSent();
     ASSERT_EQ(refusal.type, DISCONNECT_REQ);
     EXPECT_EQ(refusal.Attribute(TAG_CODE), Bytes{11});
-    EXPECT_EQ(session.m_nSavedState, AUTH_IDLE);
-    EXPECT_EQ(session.m_nState, AUTH_IDLE); // the box closed
+    EXPECT_EQ(session.State(), AUTH_IDLE); // the box closed
 
     RouterSends(router.ChallengeAnswer(DISCONNECT_CON, refusal.Attribute(TAG_CHALLENGE), sessionTag,
                                        TestRouter::Answer::Signed));
-    EXPECT_EQ(session.m_nState, AUTH_IDLE);
+    EXPECT_EQ(session.State(), AUTH_IDLE);
     // So the next request is not met as busy.
     RouterSends(router.LoginRequest());
     EXPECT_EQ(ClientSent().type, LOGIN_RESP);
@@ -228,7 +217,7 @@ TEST_F(LoginRequestTest, WhileWaitingForADisconnectARequestIsTheConfirmation) {
     Authenticate();
     session.Disconnect(DISCONNECT_BUTTON);
     ASSERT_EQ(ClientSent().type, DISCONNECT_REQ);
-    ASSERT_EQ(session.m_nState, AUTH_DISCONNECT_WAIT);
+    ASSERT_EQ(session.State(), AUTH_DISCONNECT_WAIT);
     size_t before = fake.log.size();
     RouterSends(router.LoginRequest());
     ExpectNothingSent();
@@ -236,11 +225,14 @@ TEST_F(LoginRequestTest, WhileWaitingForADisconnectARequestIsTheConfirmation) {
         fake.LogSince(before),
         (std::vector<LogLine>{
             {RequestLine(router) + "\n- Treated as Disconnect Confirmation -\n", STYLE_BLUE}}));
-    EXPECT_EQ(session.m_nState, AUTH_IDLE);
-    EXPECT_FALSE(session.m_bAuthenticated);
-    EXPECT_EQ(SessionBytes(session.m_abSessionKey), Bytes(8, 0));
+    EXPECT_EQ(session.State(), AUTH_IDLE);
+    EXPECT_FALSE(session.Authenticated());
     EXPECT_EQ(fake.trayIcons.back(), IDI_NOT_AUTHENTICATED);
     EXPECT_EQ(fake.bigIcons.back(), IDI_NOT_AUTHENTICATED);
+    // The session key is forgotten: a digest keyed with none is good again.
+    before = fake.log.size();
+    RouterSends(DatagramBuilder(POLL_REQ).BuildDigested(Bytes(8, 0)));
+    EXPECT_EQ(fake.LogSince(before), (std::vector<LogLine>{{"- Ignored -", STYLE_BLUE}}));
 }
 
 } // namespace

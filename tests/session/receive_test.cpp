@@ -1,6 +1,8 @@
 // The endpoint: listening, decoding, the sender check and sending.
 #include "session_fixture.h"
 
+#include "platform/udp_endpoint.h"
+
 namespace {
 
 using ReceiveTest = SessionTest;
@@ -22,15 +24,16 @@ TEST_F(ReceiveTest, ListeningIsLoggedAndShowsTheNotAuthenticatedIcon) {
 }
 
 TEST_F(ReceiveTest, APortInUseIsReportedWithCode10048) {
-    UdpEndpoint second{clientAddress};
+    // Real endpoints here: the system says whether a port is taken.
+    UdpEndpoint first{"127.0.0.1"};
+    ASSERT_TRUE(first.Create(0));
+    UdpEndpoint second{"127.0.0.1"};
     FakePlatform secondDesktop;
     PlatformServices secondServices{second,        secondDesktop, secondDesktop, secondDesktop,
                                     secondDesktop, secondDesktop, secondDesktop, secondDesktop};
     CMainFrame secondFrame{secondServices, settings};
-    secondFrame.m_socket.m_nState = AUTH_DONE;
-    secondFrame.m_socket.m_bAuthenticated = true;
 
-    EXPECT_FALSE(secondFrame.m_socket.OpenListenPort(clientPort));
+    EXPECT_FALSE(secondFrame.m_socket.OpenListenPort(first.LocalPort()));
 
     const std::string message = "Socket error in Create Socket\n\nError code: 10048\n\n"
                                 "The specified address is already in use..";
@@ -38,9 +41,8 @@ TEST_F(ReceiveTest, APortInUseIsReportedWithCode10048) {
     EXPECT_EQ(secondDesktop.boxes, (std::vector<ShownBox>{{message, "KOV", MB_ICONHAND}}));
     EXPECT_EQ(secondDesktop.log, (std::vector<LogLine>{{message, STYLE_RED}}));
     EXPECT_FALSE(second.IsOpen());
-    // The session is reset all the same and carries on without a socket.
-    EXPECT_EQ(secondFrame.m_socket.m_nState, AUTH_IDLE);
-    EXPECT_FALSE(secondFrame.m_socket.m_bAuthenticated);
+    // The session carries on without a socket.
+    EXPECT_EQ(secondFrame.m_socket.State(), AUTH_IDLE);
 }
 
 TEST_F(ReceiveTest, ADatagramThatDoesNotDecodeIsIgnoredAndTheWaitGoesOn) {
@@ -58,7 +60,7 @@ TEST_F(ReceiveTest, ADatagramThatDoesNotDecodeIsIgnoredAndTheWaitGoesOn) {
         EXPECT_EQ(fake.LogSince(before), Ignored("Can't decode received message", router, true));
         ExpectNothingSent();
     }
-    EXPECT_EQ(session.m_nState, AUTH_LOGIN_REQ);
+    EXPECT_EQ(session.State(), AUTH_LOGIN_REQ);
     EXPECT_TRUE(TimerArmed(TIMER_WAIT_ANSWER));
     EXPECT_EQ(frame.m_nTimerTicks, 3u);
 }
@@ -66,7 +68,7 @@ TEST_F(ReceiveTest, ADatagramThatDoesNotDecodeIsIgnoredAndTheWaitGoesOn) {
 TEST_F(ReceiveTest, AnotherSenderIsIgnoredAndDoesNotEndTheWait) {
     AcceptLoginRequest();
     Tick(4);
-    TestRouter otherAddress("127.0.0.3");
+    TestRouter otherAddress("127.0.0.3", router.Port());
     TestRouter otherPort("127.0.0.1");
     const std::pair<TestRouter*, Bytes> strays[] = {
         {&otherAddress, DatagramBuilder(POLL_REQ).Build()},
@@ -84,7 +86,7 @@ TEST_F(ReceiveTest, AnotherSenderIsIgnoredAndDoesNotEndTheWait) {
         ExpectNothingSent(*stranger);
     }
     EXPECT_TRUE(fake.boxes.empty());
-    EXPECT_EQ(session.m_nState, AUTH_LOGIN_REQ);
+    EXPECT_EQ(session.State(), AUTH_LOGIN_REQ);
     // The session's time-out still stands.
     EXPECT_TRUE(TimerArmed(TIMER_WAIT_ANSWER));
     EXPECT_EQ(frame.m_nTimerTicks, 4u);
@@ -104,16 +106,15 @@ TEST_F(ReceiveTest, InIdleOnlyALoginRequestIsTakenFromAStranger) {
     ExpectNothingSent();
 }
 
-TEST_F(ReceiveTest, NothingIsSentForAnEmptyRecord) {
-    session.m_msg.m_nType = MSG_NONE;
+TEST_F(ReceiveTest, NothingIsSentBeforeAMessageIsBuilt) {
     EXPECT_EQ(session.SendCurrentMessage(WAIT_ANSWER), -1);
-    ExpectNothingSent();
+    EXPECT_TRUE(transport.sent.empty());
     EXPECT_TRUE(fake.timers.empty());
 }
 
 TEST_F(ReceiveTest, AFailedSendIsReportedAndArmsNoTimer) {
     AcceptLoginRequest();
-    endpoint.Close();
+    transport.Close();
     size_t before = fake.log.size();
     Tick(16);
     const std::string message = "Socket error in SendTo\n\nError code: 10038\n\n"

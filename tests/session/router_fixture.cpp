@@ -25,6 +25,8 @@ sockaddr_in Loopback(const std::string& address, unsigned port) {
     return where;
 }
 
+} // namespace
+
 std::optional<ClientMessage> ParseClientMessage(const Bytes& bytes) {
     if (bytes.size() < 4) {
         return std::nullopt;
@@ -53,8 +55,6 @@ std::optional<ClientMessage> ParseClientMessage(const Bytes& bytes) {
     }
     return message;
 }
-
-} // namespace
 
 Bytes Xor(const Bytes& a, const Bytes& b) {
     Bytes out(a.size());
@@ -208,9 +208,18 @@ std::vector<uint8_t> ClientMessage::Tags() const {
 }
 
 TestRouter::TestRouter(const std::string& address, unsigned port)
-    : m_address(address), m_key(std::make_unique<RouterKey>()) {
+    : m_address(address), m_port(port), m_key(std::make_unique<RouterKey>()) {
+    static unsigned s_nextPort = 40000;
+    if (m_port == 0) {
+        m_port = ++s_nextPort;
+    }
+}
+
+TestRouter::~TestRouter() = default;
+
+LoopbackRouter::LoopbackRouter(const std::string& address) : TestRouter(address) {
     m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local = Loopback(address, port);
+    sockaddr_in local = Loopback(address, 0);
     if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
         throw std::runtime_error("the test router cannot bind " + address);
     }
@@ -219,19 +228,19 @@ TestRouter::TestRouter(const std::string& address, unsigned port)
     m_port = ntohs(local.sin_port);
 }
 
-TestRouter::~TestRouter() {
+LoopbackRouter::~LoopbackRouter() {
     close(m_fd);
 }
 
-void TestRouter::SendTo(const std::string& clientAddress, unsigned clientPort,
-                        const Bytes& datagram) {
+void LoopbackRouter::SendTo(const std::string& clientAddress, unsigned clientPort,
+                            const Bytes& datagram) {
     sockaddr_in client = Loopback(clientAddress, clientPort);
     ssize_t sent = sendto(m_fd, datagram.data(), datagram.size(), 0,
                           reinterpret_cast<sockaddr*>(&client), sizeof client);
     ASSERT_EQ(sent, static_cast<ssize_t>(datagram.size()));
 }
 
-std::optional<ClientMessage> TestRouter::Receive(int timeoutMs) {
+std::optional<ClientMessage> LoopbackRouter::Receive(int timeoutMs) {
     pollfd watched{m_fd, POLLIN, 0};
     if (poll(&watched, 1, timeoutMs) != 1) {
         return std::nullopt;

@@ -1,6 +1,7 @@
 // The central site router of the engine tests: it builds the router's datagrams and opens the
-// client's with OpenSSL, independently of the client's own codec and crypto, and talks to the
-// client over a real UDP socket on loopback.
+// client's with OpenSSL, independently of the client's own codec and crypto. The engine tests
+// hand its datagrams to the session directly; the desktop client's tests talk to the client
+// through a LoopbackRouter, the same router on a real UDP socket.
 #pragma once
 
 #include "support/protocol_numbers.h"
@@ -78,21 +79,22 @@ struct OpenedCredentials {
     std::string passcode;
 };
 
-// The router's end: a socket of its own on a loopback address, and its key.
+// Splits a datagram of the client into header and attributes; nothing (and a test failure for a
+// damaged one) when it is not one.
+std::optional<ClientMessage> ParseClientMessage(const Bytes& bytes);
+
+// The router's end: its address and port, and its key.
 class TestRouter {
 public:
+    // Port 0 gives the router a port number no other test router of this process has.
     explicit TestRouter(const std::string& address = "127.0.0.1", unsigned port = 0);
-    ~TestRouter();
+    virtual ~TestRouter();
     TestRouter(const TestRouter&) = delete;
     TestRouter& operator=(const TestRouter&) = delete;
 
     const std::string& Address() const { return m_address; }
     unsigned Port() const { return m_port; }
     RouterKey& Key() const { return *m_key; }
-
-    void SendTo(const std::string& clientAddress, unsigned clientPort, const Bytes& datagram);
-    // The next datagram from the client, or nothing after the wait.
-    std::optional<ClientMessage> Receive(int timeoutMs);
 
     // The router's datagrams.
     Bytes LoginRequest(const std::string& name = "R1", const std::string& serial = "SN-1",
@@ -107,11 +109,26 @@ public:
     // The client's authentication request opened with the private key.
     OpenedCredentials OpenCredentials(const ClientMessage& request) const;
 
-private:
+protected:
     std::string m_address;
     unsigned m_port = 0;
-    int m_fd = -1;
+
+private:
     std::unique_ptr<RouterKey> m_key;
+};
+
+// The router on a UDP socket of its own on a loopback address.
+class LoopbackRouter : public TestRouter {
+public:
+    explicit LoopbackRouter(const std::string& address = "127.0.0.1");
+    ~LoopbackRouter() override;
+
+    void SendTo(const std::string& clientAddress, unsigned clientPort, const Bytes& datagram);
+    // The next datagram from the client, or nothing after the wait.
+    std::optional<ClientMessage> Receive(int timeoutMs);
+
+private:
+    int m_fd = -1;
 };
 
 // An unused UDP port on a loopback address, for a client to listen on.

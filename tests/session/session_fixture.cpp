@@ -1,6 +1,7 @@
 #include "session_fixture.h"
 
-#include <poll.h>
+#include "platform/ipv4_address.h"
+
 #include <stdlib.h>
 
 namespace {
@@ -17,7 +18,6 @@ std::filesystem::path MakeDirectory() {
 
 SessionTest::SessionTest()
     : m_directory(MakeDirectory()), profile(m_directory / "KELDO.INI"), settings(profile) {
-    clientPort = FreeLoopbackPort(clientAddress);
     settings.m_nListenPort = static_cast<int>(clientPort);
     if (!session.OpenListenPort(clientPort)) {
         throw std::runtime_error("the client cannot listen on its port");
@@ -28,30 +28,40 @@ SessionTest::~SessionTest() {
     std::filesystem::remove_all(m_directory);
 }
 
-void SessionTest::Pump() {
-    pollfd watched{endpoint.Descriptor(), POLLIN, 0};
-    ASSERT_EQ(poll(&watched, 1, 2000), 1) << "no datagram reached the client";
-    session.OnReceive(0);
+namespace {
+
+UdpAddress WhereIs(const TestRouter& router) {
+    UdpAddress where;
+    where.port = router.Port();
+    EXPECT_TRUE(ParseIpv4(router.Address(), &where.address)) << router.Address();
+    return where;
 }
 
-void SessionTest::RouterSends(TestRouter& from, const Bytes& datagram) {
-    from.SendTo(clientAddress, clientPort, datagram);
-    Pump();
+} // namespace
+
+void SessionTest::RouterSends(const TestRouter& from, const Bytes& datagram) {
+    session.OnDatagram(datagram.data(), datagram.size(), WhereIs(from));
 }
 
-ClientMessage SessionTest::ClientSent(TestRouter& at) {
-    std::optional<ClientMessage> message = at.Receive(2000);
-    if (!message) {
-        ADD_FAILURE() << "the client sent nothing to " << at.Address() << ":" << at.Port();
-        return {};
+ClientMessage SessionTest::ClientSent(const TestRouter& at) {
+    const UdpAddress where = WhereIs(at);
+    for (auto sent = transport.sent.begin(); sent != transport.sent.end(); ++sent) {
+        if (sent->to == where) {
+            std::optional<ClientMessage> message = ParseClientMessage(sent->bytes);
+            transport.sent.erase(sent);
+            return message.value_or(ClientMessage{});
+        }
     }
-    return *message;
+    ADD_FAILURE() << "the client sent nothing to " << at.Address() << ":" << at.Port();
+    return {};
 }
 
-void SessionTest::ExpectNothingSent(TestRouter& at) {
-    // Loopback delivers within the send call; the wait only covers a slow scheduler.
-    std::optional<ClientMessage> message = at.Receive(50);
-    EXPECT_FALSE(message) << "the client sent message type " << int(message->type);
+void SessionTest::ExpectNothingSent(const TestRouter& at) {
+    const UdpAddress where = WhereIs(at);
+    for (const SentDatagram& sent : transport.sent) {
+        EXPECT_FALSE(sent.to == where) << "the client sent message type " << int(sent.bytes.at(0))
+                                       << " to " << at.Address() << ":" << at.Port();
+    }
 }
 
 void SessionTest::Tick(int count) {
@@ -66,7 +76,7 @@ void SessionTest::Tick(int count) {
     }
 }
 
-void SessionTest::TrustRouter(TestRouter& which, const std::string& name,
+void SessionTest::TrustRouter(const TestRouter& which, const std::string& name,
                               const std::string& serial) {
     settings.m_routerList.Append({name, name, serial, which.Address(), which.Key().ModulusHex()});
 }
@@ -77,7 +87,7 @@ void SessionTest::AcceptLoginRequest() {
     ClientMessage response = ClientSent();
     ASSERT_EQ(response.type, LOGIN_RESP);
     challenge = response.Attribute(TAG_CHALLENGE);
-    ASSERT_EQ(session.m_nState, AUTH_LOGIN_REQ);
+    ASSERT_EQ(session.State(), AUTH_LOGIN_REQ);
 }
 
 OpenedCredentials SessionTest::PassDeviceAuthentication(const std::string& user,
@@ -90,7 +100,7 @@ OpenedCredentials SessionTest::PassDeviceAuthentication(const std::string& user,
     EXPECT_EQ(request.type, AUTH_REQ);
     OpenedCredentials opened = router.OpenCredentials(request);
     sessionKey = opened.sessionKey;
-    EXPECT_EQ(session.m_nState, AUTH_DEVICE_OK);
+    EXPECT_EQ(session.State(), AUTH_DEVICE_OK);
     return opened;
 }
 
@@ -101,5 +111,5 @@ Bytes SessionTest::Answer(uint8_t type, int code) const {
 void SessionTest::Authenticate() {
     PassDeviceAuthentication();
     RouterSends(Answer(AUTH_CON, 0));
-    ASSERT_EQ(session.m_nState, AUTH_DONE);
+    ASSERT_EQ(session.State(), AUTH_DONE);
 }

@@ -1,8 +1,9 @@
-// A client session on loopback with a scripted user and a test router, and the steps that
+// A client session with a scripted user, a fake network and a test router, and the steps that
 // bring the session to each of its states.
 #pragma once
 
 #include "fake_platform.h"
+#include "fake_transport.h"
 #include "router_fixture.h"
 #include "session/main_frame.h"
 #include "settings/login_settings.h"
@@ -16,22 +17,20 @@ protected:
     SessionTest();
     ~SessionTest() override;
 
-    // The client takes the datagram waiting at its endpoint (failing when none comes).
-    void Pump();
     // A datagram from a router to the client, which then handles it.
     void RouterSends(const Bytes& datagram) { RouterSends(router, datagram); }
-    void RouterSends(TestRouter& from, const Bytes& datagram);
-    // The datagram the client sent to a router; fails the test when none arrives.
+    void RouterSends(const TestRouter& from, const Bytes& datagram);
+    // The oldest datagram the client sent to a router; fails the test when there is none.
     ClientMessage ClientSent() { return ClientSent(router); }
-    ClientMessage ClientSent(TestRouter& at);
+    ClientMessage ClientSent(const TestRouter& at);
     void ExpectNothingSent() { ExpectNothingSent(router); }
-    void ExpectNothingSent(TestRouter& at);
+    void ExpectNothingSent(const TestRouter& at);
     // One-second ticks of the armed timers, one at a time.
     void Tick(int count);
     bool TimerArmed(unsigned id) const { return fake.timers.count(id) != 0; }
 
     // Puts the router into the trusted list so that its requests need no question.
-    void TrustRouter(TestRouter& which, const std::string& name = "R1",
+    void TrustRouter(const TestRouter& which, const std::string& name = "R1",
                      const std::string& serial = "SN-1");
     // Login request accepted and answered: AUTH_LOGIN_REQ. Keeps the client's challenge.
     void AcceptLoginRequest();
@@ -46,15 +45,12 @@ protected:
     std::filesystem::path m_directory;
     ProfileFile profile;
     LoginSettings settings;
-    // The client listens on a loopback address of its own, so that a router on 127.0.0.1 can
-    // have the client's port number too (the central site is addressed at the listen port).
-    const std::string clientAddress = "127.0.0.2";
-    UdpEndpoint endpoint{clientAddress};
+    const unsigned clientPort = 5656;
+    FakeTransport transport;
     FakePlatform fake;
-    PlatformServices services{endpoint, fake, fake, fake, fake, fake, fake, fake};
+    PlatformServices services{transport, fake, fake, fake, fake, fake, fake, fake};
     CMainFrame frame{services, settings};
     CSessionSocket& session = frame.m_socket;
-    unsigned clientPort = 0;
     TestRouter router;
 
     // The router's side of the session.

@@ -15,18 +15,17 @@ const unsigned char kNoSessionKey[8] = {};
 
 class Codec : public ::testing::Test {
 protected:
-    void SetUp() override {
-        InitAttributeTable();
-        std::memset(&m_msg, 0, sizeof m_msg);
-    }
+    void SetUp() override { std::memset(&m_msg, 0, sizeof m_msg); }
 
     int Decode(const RouterDatagram& datagram) {
         return DecodeMessage(&m_msg, datagram.Data(), datagram.Length(), kNoRouterKey,
                              kNoSessionKey);
     }
 
+    // Numbers the datagrams from 1 on, as the session does.
     std::string Encode() {
         unsigned char buffer[KOV_MAX_DATAGRAM];
+        m_msg.m_nSequence = m_nNextSequence++;
         int length = EncodeMessage(&m_msg, buffer);
         return length < 0 ? "failed" : ToHex(buffer, static_cast<size_t>(length));
     }
@@ -34,6 +33,7 @@ protected:
     bool Present(int tag) const { return (m_msg.m_dwPresent >> tag) & 1; }
 
     SessionMessage m_msg;
+    uint8_t m_nNextSequence = 1;
 };
 
 std::vector<unsigned char> Text(const std::string& text) {
@@ -150,17 +150,16 @@ TEST_F(Codec, ClearMessagesHaveTheirExactBytes) {
     EXPECT_EQ(Encode(), "30010107");
 }
 
-TEST_F(Codec, SequenceCountsEveryEncodingAndWrapsToZero) {
+TEST_F(Codec, TheHeaderIsTypeVersionOneOneAndTheRecordsSequence) {
     m_msg.m_nType = KOV_POLL_ACK;
+    m_msg.m_nVersion = 9; // what a received datagram left has no say
+    m_msg.m_nHeaderByte2 = 9;
     unsigned char buffer[KOV_MAX_DATAGRAM];
-    for (int expected = 1; expected <= 255; ++expected) {
+    for (int sequence : {0, 1, 200, 255}) {
+        m_msg.m_nSequence = static_cast<uint8_t>(sequence);
         ASSERT_EQ(EncodeMessage(&m_msg, buffer), 4);
-        ASSERT_EQ(buffer[3], expected);
+        EXPECT_EQ(ToHex(buffer, 4), "060101" + ToHex(&m_msg.m_nSequence, 1));
     }
-    EncodeMessage(&m_msg, buffer);
-    EXPECT_EQ(buffer[3], 0);
-    EncodeMessage(&m_msg, buffer);
-    EXPECT_EQ(buffer[3], 1);
 }
 
 TEST_F(Codec, PutAttributeWritesTagLengthAndValue) {

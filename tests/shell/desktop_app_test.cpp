@@ -26,7 +26,7 @@ TEST_F(DesktopTest, StartsHiddenAwayWithTheProfilesPortAndTheFirstLogLine) {
     EXPECT_EQ(app->m_pTextView->Log().Entries().front().style, STYLE_NORMAL);
     EXPECT_EQ(Window().Endpoint().LocalPort(), port);
     EXPECT_EQ(Window().Watcher().Descriptor(), Window().Endpoint().Descriptor());
-    EXPECT_EQ(Frame().m_socket.m_nState, AUTH_IDLE);
+    EXPECT_EQ(Frame().m_socket.State(), AUTH_IDLE);
 
     EXPECT_EQ(Window().windowTitle(), "Monitor - KOV Login");
     EXPECT_TRUE(SameIcon(Window().windowIcon(), LoadIcon(IDI_NOT_AUTHENTICATED)));
@@ -117,7 +117,7 @@ TEST_F(DesktopTest, ADoubleClickOnTheIconRunsLogin) {
         Window().TrayIcon().HandleNotification(IDR_MAINFRAME, QSystemTrayIcon::DoubleClick));
     // No central site is configured: the window says so in its title.
     EXPECT_EQ(title, "KOV Login");
-    EXPECT_EQ(Frame().m_socket.m_nState, AUTH_IDLE);
+    EXPECT_EQ(Frame().m_socket.State(), AUTH_IDLE);
 }
 
 TEST_F(DesktopTest, ShowMonitorWindowTogglesTheWindowAndItsCheck) {
@@ -157,7 +157,7 @@ TEST_F(DesktopTest, ExitWhileAuthenticatedAsksAndDisconnectsFirst) {
     EXPECT_EQ(text, "Disconnect from R1 and quit KOV Login?");
     EXPECT_EQ(caption, "KOV Login");
     EXPECT_FALSE(Window().IsClosed());
-    EXPECT_EQ(Frame().m_socket.m_nState, AUTH_DONE);
+    EXPECT_EQ(Frame().m_socket.State(), AUTH_DONE);
 
     AnswerNextBox(QMessageBox::Yes);
     Window().close(); // the window's close box takes the same way

@@ -69,7 +69,7 @@ void DesktopTest::LogIn() {
 
     RouterSends(
         DatagramBuilder(AUTH_CON).Add(TAG_SESSION_TAG, sessionTag).Byte(TAG_CODE, 0).Build());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame().m_socket.m_nState == AUTH_DONE; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame().m_socket.State() == AUTH_DONE; }));
 }
 
 void AnswerNextLogin(const QString& user, const QString& passcode) {

@@ -49,7 +49,7 @@ protected:
     unsigned port = 0;
     std::unique_ptr<CLoginApp> app;
     int programEnds = 0; // how often the client asked for the program to end
-    TestRouter router;
+    LoopbackRouter router;
     Bytes challenge;
     const Bytes sessionTag{0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78};
 };

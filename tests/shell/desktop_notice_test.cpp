@@ -95,7 +95,7 @@ TEST_F(TrayNoticeTest, ALoginEndedWithoutABoxIsToldAsFailed) {
     EXPECT_EQ(NextShownMessage(),
               QStringList({"Login failed", "The login at router \"R1\" did not succeed. The "
                                            "monitor window tells why."}));
-    EXPECT_EQ(Frame().m_socket.m_nState, AUTH_IDLE);
+    EXPECT_EQ(Frame().m_socket.State(), AUTH_IDLE);
 }
 
 TEST_F(TrayNoticeTest, WhatABoxUpKeepsOffTheScreenIsToldBesideTheIcon) {
@@ -124,8 +124,10 @@ TEST_F(TrayNoticeTest, WhatABoxUpKeepsOffTheScreenIsToldBesideTheIcon) {
         EXPECT_TRUE(TakeShownMessage().isEmpty());
         RouterSends(ErrorIndication(12));
         told << NextShownMessage();
-        // The wait for the router runs out, ticked by hand.
-        Frame().m_socket.m_msg.m_nType = KOV_POLL_ACK;
+        // The wait for the router runs out, ticked by hand: a poll's answer sent again as the
+        // repetition.
+        RouterSends(DatagramBuilder(POLL_REQ).Build());
+        NextFromClient();
         Frame().m_socket.SendCurrentMessage(WAIT_REPEAT);
         NextFromClient();
         for (int tick = 0; tick < 6; ++tick) {
