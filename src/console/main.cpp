@@ -4,6 +4,7 @@
 #include "console/command_line.h"
 #include "console/console_app.h"
 #include "console/desktop_launcher.h"
+#include "platform/private_memory.h"
 
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@ constexpr int EXIT_USAGE = 2;
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepMemoryPrivate();
     CommandLine line;
     std::string error;
     if (!ParseCommandLine(argc, argv, &line, &error)) {

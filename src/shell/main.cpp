@@ -1,5 +1,6 @@
 // kovlogin-desktop: the desktop client. The kovlogin program starts it, or the terminal front
 // end for --console.
+#include "platform/private_memory.h"
 #include "settings/profile_file.h"
 #include "shell/app_options.h"
 #include "shell/help_pages.h"
@@ -27,6 +28,8 @@ bool HaveDisplay() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Started by exec, which made it dumpable again whatever kovlogin had set.
+    KeepMemoryPrivate();
     if (!HaveDisplay()) {
         std::fputs("kovlogin-desktop: no display to show the desktop client on (DISPLAY is not "
                    "set).\nOn a terminal, use the terminal front end: kovlogin --console\n",

@@ -29,17 +29,26 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
 
 } // namespace
 
-ConsoleClient::ConsoleClient(const std::vector<std::string>& arguments, Io io) : m_io(io) {
+ConsoleClient::ConsoleClient(const std::vector<std::string>& arguments, Io io,
+                             const std::vector<std::string>& environment)
+    : m_io(io) {
     std::vector<std::string> command = {KOVLOGIN, "--console"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = Argv(command);
+    auto exec = [&] {
+        for (const std::string& setting : environment) {
+            const size_t equals = setting.find('=');
+            ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    };
     if (io == Io::TERMINAL) {
         winsize size{50, 160, 0, 0};
         int master = -1;
         m_pid = ::forkpty(&master, nullptr, nullptr, &size);
         if (m_pid == 0) {
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
+            exec();
         }
         m_input = master;
         m_output = master;
@@ -53,8 +62,7 @@ ConsoleClient::ConsoleClient(const std::vector<std::string>& arguments, Io io) :
         if (m_pid == 0) {
             ::dup2(toChild[0], STDIN_FILENO);
             ::dup2(fromChild[1], STDOUT_FILENO);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
+            exec();
         }
         ::close(toChild[0]);
         ::close(fromChild[1]);
@@ -103,6 +111,18 @@ void ConsoleClient::Send(const std::string& line) {
     }
 }
 
+void ConsoleClient::Type(const std::string& bytes) {
+    if (::write(m_input, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        ADD_FAILURE() << "could not write to kovlogin";
+    }
+}
+
+void ConsoleClient::Drain(int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (MillisecondsLeft(deadline) > 0 && ReadSome(MillisecondsLeft(deadline))) {
+    }
+}
+
 ::testing::AssertionResult ConsoleClient::Saw(const std::string& text, int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -143,6 +163,7 @@ int ConsoleClient::Wait(int timeoutSeconds) {
         int status = 0;
         if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_pid = -1;
+            m_bDumpedCore = WIFSIGNALED(status) && WCOREDUMP(status);
             while (ReadSome(0)) {
             }
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -11,12 +11,16 @@ class ConsoleClient {
 public:
     enum class Io { PIPES, TERMINAL };
 
-    ConsoleClient(const std::vector<std::string>& arguments, Io io);
+    // `environment` holds NAME=VALUE settings added to (or replacing) the test's own.
+    ConsoleClient(const std::vector<std::string>& arguments, Io io,
+                  const std::vector<std::string>& environment = {});
     ~ConsoleClient(); // kills the child if it still runs
     ConsoleClient(const ConsoleClient&) = delete;
     ConsoleClient& operator=(const ConsoleClient&) = delete;
 
     void Send(const std::string& line);
+    // Bytes as they are, without a line end: keys typed, or a line cut short.
+    void Type(const std::string& bytes);
     // Passes when `text` comes in the output after what earlier waits matched; the match
     // becomes the new starting point. Fails with the output seen so far.
     ::testing::AssertionResult Saw(const std::string& text, int timeoutMs = 10000);
@@ -31,7 +35,12 @@ public:
     bool TerminalEchoes() const;
     // The exit status, or -1 when the child had not ended in time.
     int Wait(int timeoutSeconds = 15);
+    // Whether a signal that ended the child wrote a core dump.
+    bool DumpedCore() const { return m_bDumpedCore; }
     const std::string& Output() const { return m_strOutput; }
+    // Reads what has come so far, without waiting for anything in particular.
+    void Drain(int timeoutMs);
+    pid_t Pid() const { return m_pid; }
 
 private:
     // Reads what the child wrote within the time; false when nothing more will come.
@@ -43,4 +52,5 @@ private:
     int m_output = -1;
     std::string m_strOutput;
     size_t m_nMatched = 0;
+    bool m_bDumpedCore = false;
 };

@@ -2,7 +2,7 @@
 // the token's next code, and then the terminal's output, the saved monitor log and the profile
 // are searched for every passcode, PIN, token code and session key of the run. The session keys
 // are learnt the way the router learns them: a relay between client and simulator opens the
-// sealed credentials with the simulator's private key.
+// sealed credentials with the simulator's private key. Nor does the client leave a core dump.
 #include "e2e/e2e_fixture.h"
 #include "support/openssl_des.h"
 
@@ -15,8 +15,11 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <csignal>
+#include <filesystem>
 #include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -257,6 +260,29 @@ TEST_F(SecretsTest, NoPasscodePinTokenCodeOrSessionKeyIsWrittenAnywhere) {
         for (const auto& [what, secret] : secrets)
             EXPECT_EQ(text.find(secret), std::string::npos) << "the " << what << " is in " << where;
     }
+}
+
+TEST_F(SecretsTest, CtrlBackslashWritesNoCoreDump) {
+    // Core dumps allowed, written into the test's folder, as the client inherits them.
+    rlimit before{};
+    ::getrlimit(RLIMIT_CORE, &before);
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &unlimited), 0);
+    const std::filesystem::path folder = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.Path("."));
+    StartClient(ConsoleClient::Io::TERMINAL);
+    std::filesystem::current_path(folder);
+    ::setrlimit(RLIMIT_CORE, &before);
+
+    StartSim("login; expect login-resp; expect auth-req ok");
+    LogIn("alice", "1234" + Token("alice"), true);
+    ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
+    ASSERT_TRUE(SimPassed());
+    m_client->Type("\x1c");
+    EXPECT_EQ(m_client->Wait(), 128 + SIGQUIT);
+    EXPECT_FALSE(m_client->DumpedCore());
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path(".")))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("core")) << entry.path();
 }
 
 } // namespace
