@@ -1,7 +1,9 @@
 #include "dialogs/login_dlg.h"
 
+#include "crypto/wipe.h"
 #include "platform/monitor_log.h"
 #include "platform/string_table.h"
+#include "platform/visible_text.h"
 #include "session/session_states.h"
 #include "settings/login_settings.h"
 
@@ -18,6 +20,10 @@ constexpr size_t MAX_SEALED_PASSCODE = 24;
 
 CLoginDlg::CLoginDlg(LoginSettings& settings, IMonitorLog& log)
     : m_settings(settings), m_log(log) {}
+
+CLoginDlg::~CLoginDlg() {
+    WipeString(m_strPasscode);
+}
 
 void CLoginDlg::OnInitDialog() {
     // Every run starts from the template.
@@ -41,8 +47,8 @@ void CLoginDlg::UpdateTexts() {
 
     switch (m_nSessionState) {
     case AUTH_IDLE:
-        c.title = FormatString(101, CentralSiteName());
-        m_strInfo = FormatString(103, m_settings.m_strCentralSite);
+        c.title = FormatString(101, VisibleText(CentralSiteName()));
+        m_strInfo = FormatString(103, VisibleText(m_settings.m_strCentralSite));
         if (m_settings.m_nListenPort == 0 || m_settings.m_strCentralSite.empty()) {
             c.okEnabled = false;
             c.passcodeEnabled = false;
@@ -60,7 +66,7 @@ void CLoginDlg::UpdateTexts() {
     case AUTH_DEVICE_OK:
     case AUTH_TRY_AGAIN:
         c.title = FormatString(101, PeerNameOrAddress());
-        m_strInfo = FormatString(102, m_strPeerAddress);
+        m_strInfo = FormatString(102, VisibleText(m_strPeerAddress));
         c.configurationEnabled = false;
         break;
     case AUTH_USER_NPIN:
@@ -108,25 +114,38 @@ void CLoginDlg::UpdateTexts() {
 DialogOutcome CLoginDlg::OnOK(const std::string& userName, const std::string& passcode) {
     m_strPasscode = passcode;
     // Logged before the checks, so that a refused name shows in the log too.
-    m_log.AddText("User name\t: " + userName, STYLE_NORMAL);
+    m_log.AddText("User name\t: " + VisibleText(userName), STYLE_NORMAL);
     m_strUserName = userName;
 
     DialogOutcome outcome;
-    if (m_strUserName.size() > MAX_USER_NAME) {
-        m_log.AddText("Error\t: Username too long", STYLE_RED);
-        outcome.messages.push_back(ErrorMessage("Username too long.\nRe-enter Username."));
-        m_strUserName.clear();
-        outcome.emptyControls.push_back(IDC_USER_NAME);
-        outcome.focusControl = IDC_USER_NAME;
+    auto refuse = [&](int control, const char* logLine, const char* message) {
+        m_log.AddText(logLine, STYLE_RED);
+        outcome.messages.push_back(ErrorMessage(message));
+        if (control == IDC_USER_NAME) {
+            m_strUserName.clear();
+        } else {
+            WipeString(m_strPasscode);
+        }
+        outcome.emptyControls.push_back(control);
+        outcome.focusControl = control;
         return outcome;
+    };
+    if (m_strUserName.size() > MAX_USER_NAME) {
+        return refuse(IDC_USER_NAME, "Error\t: Username too long",
+                      "Username too long.\nRe-enter Username.");
+    }
+    // A NUL would cut the name that is sent, a line break would keep it out of the profile.
+    if (HasControlCharacters(m_strUserName)) {
+        return refuse(IDC_USER_NAME, "Error\t: Username contains control characters",
+                      "Username contains control characters.\nRe-enter Username.");
     }
     if (m_strPasscode.size() > PasscodeLimit()) {
-        m_log.AddText("Error\t\t: Passcode too long", STYLE_RED);
-        outcome.messages.push_back(ErrorMessage("Passcode too long.\nRe-enter Passcode."));
-        m_strPasscode.clear();
-        outcome.emptyControls.push_back(IDC_PASSCODE);
-        outcome.focusControl = IDC_PASSCODE;
-        return outcome;
+        return refuse(IDC_PASSCODE, "Error\t\t: Passcode too long",
+                      "Passcode too long.\nRe-enter Passcode.");
+    }
+    if (HasControlCharacters(m_strPasscode)) {
+        return refuse(IDC_PASSCODE, "Error\t\t: Passcode contains control characters",
+                      "Passcode contains control characters.\nRe-enter Passcode.");
     }
     m_settings.RememberUserName(m_strUserName);
     outcome.endResult = End(IDOK);
@@ -161,7 +180,7 @@ std::optional<int> CLoginDlg::OnLoginMessage(unsigned message) {
 }
 
 std::string CLoginDlg::PeerNameOrAddress() const {
-    return m_strPeerName.empty() ? m_strPeerAddress : m_strPeerName;
+    return VisibleText(m_strPeerName.empty() ? m_strPeerAddress : m_strPeerName);
 }
 
 std::string CLoginDlg::CentralSiteName() {

@@ -43,6 +43,9 @@ public:
     static constexpr int IDC_PASSCODE = 1011;
 
     CLoginDlg(LoginSettings& settings, IMonitorLog& log);
+    ~CLoginDlg();
+    CLoginDlg(const CLoginDlg&) = delete;
+    CLoginDlg& operator=(const CLoginDlg&) = delete;
 
     // Opening a modal run: computes the texts and the user-name choices, then marks the dialog
     // active.

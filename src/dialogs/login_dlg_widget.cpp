@@ -1,5 +1,6 @@
 #include "dialogs/login_dlg_widget.h"
 
+#include "crypto/wipe.h"
 #include "dialogs/dialog_layout.h"
 #include "dialogs/outcome_view.h"
 #include "dialogs/qt_text.h"
@@ -38,6 +39,8 @@ LoginDlgWidget::LoginDlgWidget(CLoginDlg& model, ConfigDlgSetup configuration, H
     m_info = l.Label(QString(), 14, 56, 151, 52, infoGroup);
     m_info->setWordWrap(true);
     m_info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The info names the router as it named itself: never markup.
+    m_info->setTextFormat(Qt::PlainText);
     m_info->setAccessibleName(QStringLiteral("Info"));
 
     connect(m_ok, &QPushButton::clicked, this, &LoginDlgWidget::OnOk);
@@ -91,8 +94,13 @@ void LoginDlgWidget::ShowControls() {
 }
 
 void LoginDlgWidget::OnOk() {
-    DialogOutcome outcome =
-        m_model.OnOK(ToBytes(m_userName->currentText()), ToBytes(m_passcode->text()));
+    std::string passcode = ToBytes(m_passcode->text());
+    WipeOnExit wipePasscode(passcode);
+    DialogOutcome outcome = m_model.OnOK(ToBytes(m_userName->currentText()), passcode);
+    if (outcome.Ends()) {
+        // The model has the passcode now; the edit lets go of it and of its undo history.
+        m_passcode->clear();
+    }
     ApplyOutcome(*this, outcome,
                  {{CLoginDlg::IDC_USER_NAME, m_userName}, {CLoginDlg::IDC_PASSCODE, m_passcode}});
 }

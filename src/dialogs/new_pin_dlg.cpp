@@ -1,5 +1,6 @@
 #include "dialogs/new_pin_dlg.h"
 
+#include "crypto/wipe.h"
 #include "platform/monitor_log.h"
 #include "platform/string_table.h"
 
@@ -20,6 +21,11 @@ bool IsLetter(unsigned char c) {
 } // namespace
 
 CNewPinDlg::CNewPinDlg(IMonitorLog& log) : m_log(log) {}
+
+CNewPinDlg::~CNewPinDlg() {
+    WipeString(m_strPin);
+    WipeString(m_strPinAgain);
+}
 
 void CNewPinDlg::OnInitDialog() {
     m_bOkEnabled = false;
@@ -105,8 +111,8 @@ DialogOutcome CNewPinDlg::OnOK(const std::string& pin, const std::string& pinAga
         outcome.endResult = IDOK;
         return outcome;
     }
-    m_strPin.clear();
-    m_strPinAgain.clear();
+    WipeString(m_strPin);
+    WipeString(m_strPinAgain);
     m_bOkEnabled = false;
     outcome.emptyControls = {IDC_PIN, IDC_PIN_AGAIN};
     outcome.focusControl = IDC_PIN;

@@ -29,6 +29,9 @@ public:
     static constexpr size_t MAX_PIN_AGAIN = 32;
 
     explicit CNewPinDlg(IMonitorLog& log);
+    ~CNewPinDlg();
+    CNewPinDlg(const CNewPinDlg&) = delete;
+    CNewPinDlg& operator=(const CNewPinDlg&) = delete;
 
     // Opening: OK disabled, the info text made from the rules.
     void OnInitDialog();

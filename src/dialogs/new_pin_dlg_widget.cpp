@@ -1,5 +1,6 @@
 #include "dialogs/new_pin_dlg_widget.h"
 
+#include "crypto/wipe.h"
 #include "dialogs/dialog_layout.h"
 #include "dialogs/outcome_view.h"
 #include "dialogs/qt_text.h"
@@ -69,7 +70,16 @@ void NewPinDlgWidget::OnEdited(int control) {
 }
 
 void NewPinDlgWidget::OnOk() {
-    DialogOutcome outcome = m_model.OnOK(ToBytes(m_pin->text()), ToBytes(m_pinAgain->text()));
+    std::string pin = ToBytes(m_pin->text());
+    std::string pinAgain = ToBytes(m_pinAgain->text());
+    WipeOnExit wipePin(pin);
+    WipeOnExit wipePinAgain(pinAgain);
+    DialogOutcome outcome = m_model.OnOK(pin, pinAgain);
+    if (outcome.Ends()) {
+        // The model has the PIN now; the edits let go of it and of their undo history.
+        m_pin->clear();
+        m_pinAgain->clear();
+    }
     ApplyOutcome(*this, outcome,
                  {{CNewPinDlg::IDC_PIN, m_pin}, {CNewPinDlg::IDC_PIN_AGAIN, m_pinAgain}});
     m_ok->setEnabled(m_model.OkEnabled());

@@ -1,5 +1,8 @@
 #include "dialogs/show_pin_dlg.h"
 
+#include "crypto/wipe.h"
+#include "platform/visible_text.h"
+
 #include <algorithm>
 
 namespace {
@@ -9,8 +12,15 @@ constexpr unsigned DISPLAY_TICKS = 100;
 
 } // namespace
 
+CShowPinDlg::~CShowPinDlg() {
+    WipeString(m_strPin);
+    WipeString(m_strShownPin);
+}
+
 void CShowPinDlg::OnShowPin() {
-    m_strShownPin = m_strPin;
+    // The router's text, shown: whatever it holds, it does not drive the terminal.
+    WipeString(m_strShownPin);
+    m_strShownPin = VisibleText(m_strPin);
     m_nDisplayTicks = 0;
     m_bProgressVisible = true;
     m_nProgressPosition = 0;

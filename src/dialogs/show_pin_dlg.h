@@ -8,6 +8,11 @@
 
 class CShowPinDlg {
 public:
+    CShowPinDlg() = default;
+    ~CShowPinDlg();
+    CShowPinDlg(const CShowPinDlg&) = delete;
+    CShowPinDlg& operator=(const CShowPinDlg&) = delete;
+
     static constexpr int TEMPLATE_ID = 148;
     static constexpr unsigned HELP_CONTEXT = HELP_DIALOG_BASE + TEMPLATE_ID;
     static constexpr unsigned DISPLAY_PERIOD_MS = 100;
@@ -23,8 +28,8 @@ public:
     bool ProgressVisible() const { return m_bProgressVisible; }
     int ProgressPosition() const { return m_nProgressPosition; }
 
-    std::string m_strPin; // input
-    std::string m_strShownPin;
+    std::string m_strPin;      // input
+    std::string m_strShownPin; // the router's PIN in its visible form
     unsigned m_nDisplayTimer = 0;
     unsigned m_nDisplayTicks = 0;
 

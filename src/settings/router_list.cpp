@@ -1,6 +1,7 @@
 #include "settings/router_list.h"
 
 #include "platform/string_table.h"
+#include "platform/visible_text.h"
 #include "settings/ascii_case.h"
 #include "settings/profile_file.h"
 
@@ -81,20 +82,24 @@ int Score(const CRouterInfo& stored, const CRouterInfo& request) {
     return score;
 }
 
+// The router's texts and the stored ones are shown in their visible form: a name must not be
+// able to erase the question it is asked about.
 std::string UnknownRouterPrompt(const CRouterInfo& request) {
-    return LoadString(166) + std::string("Name\t\t: ") + request.m_strName +
-           "\nAddress\t\t: " + request.m_strAddress + "\nSerial number\t: " + request.m_strSerial +
-           "\n" + LoadString(165);
+    return LoadString(166) + std::string("Name\t\t: ") + VisibleText(request.m_strName) +
+           "\nAddress\t\t: " + VisibleText(request.m_strAddress) +
+           "\nSerial number\t: " + VisibleText(request.m_strSerial) + "\n" + LoadString(165);
 }
 
 std::string ChangedRouterPrompt(const CRouterInfo& request, const CRouterInfo& stored, int score) {
-    std::string prompt = FormatString(160, request.m_strName);
+    std::string prompt = FormatString(160, VisibleText(request.m_strName));
     if (!(score & kNameAgrees))
-        prompt += FormatString(161, stored.m_strName, request.m_strName);
+        prompt += FormatString(161, VisibleText(stored.m_strName), VisibleText(request.m_strName));
     if (!(score & kSerialAgrees))
-        prompt += FormatString(162, stored.m_strSerial, request.m_strSerial);
+        prompt +=
+            FormatString(162, VisibleText(stored.m_strSerial), VisibleText(request.m_strSerial));
     if (!(score & kAddressAgrees))
-        prompt += FormatString(163, stored.m_strAddress, request.m_strAddress);
+        prompt +=
+            FormatString(163, VisibleText(stored.m_strAddress), VisibleText(request.m_strAddress));
     if (!(score & kKeyAgrees))
         prompt += LoadString(164);
     return prompt + LoadString(165);

@@ -1,14 +1,18 @@
 #include "shell/monitor_log.h"
 
+#include "platform/visible_text.h"
+
 #include <algorithm>
 
 bool MonitorLog::AddText(const std::string& text, TextStyle style) {
+    // Kept, shown, saved and printed in its visible form, line breaks and tabs as they are.
+    std::string shown = VisibleLayout(text);
     // A quick estimate until the next paint measures the text. The column count starts each
     // new line at 1, not 0, and tabs count 8 columns wherever they stand; it only has to be
     // close enough for the scroll range in between.
     int nColumns = 0;
     int nLines = 1;
-    for (char ch : text) {
+    for (char ch : shown) {
         if (ch == '\t') {
             nColumns += 7;
         }
@@ -23,7 +27,7 @@ bool MonitorLog::AddText(const std::string& text, TextStyle style) {
 
     const int nHeight = nLines * m_nLineHeight;
     m_nContentHeight += nHeight;
-    m_entries.push_back({nHeight, -1, style, text});
+    m_entries.push_back({nHeight, -1, style, std::move(shown)});
 
     bool bFrontMoved = false;
     if (static_cast<int>(m_entries.size()) > kEntryLimit) {

@@ -70,8 +70,9 @@ public:
     static constexpr int kTopMargin = 5;
     static constexpr int kTextLeft = 2;
 
-    // Appends one entry, stored unchanged. Returns true when the oldest entry left to make
-    // room: the view then erases as it repaints.
+    // Appends one entry, stored in its visible form (control characters written out, line
+    // breaks and tabs kept). Returns true when the oldest entry left to make room: the view then
+    // erases as it repaints.
     bool AddText(const std::string& text, TextStyle style);
     // Drops the oldest entry; the last one always stays.
     void RemoveFirstEntry();

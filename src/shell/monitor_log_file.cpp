@@ -1,5 +1,7 @@
 #include "shell/monitor_log_file.h"
 
+#include "platform/visible_text.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -75,7 +77,7 @@ std::string BaseTitle(const std::string& strDocumentTitle) {
 }
 
 std::string SavedDocumentTitle(const std::string& strDocumentTitle, const std::string& strPath) {
-    return BaseTitle(strDocumentTitle) + kTitleSeparator + strPath;
+    return BaseTitle(strDocumentTitle) + kTitleSeparator + VisibleText(strPath);
 }
 
 std::string SaveDialogCaption(const std::string& strDocumentTitle) {
@@ -111,7 +113,7 @@ std::string FormatLogFile(const std::deque<TextEntry>& entries, const std::strin
 
     std::string strFile;
     AppendWithCrLf(strFile, "#\n# Program   :\t" + BaseTitle(strDocumentTitle) + "\n");
-    AppendWithCrLf(strFile, "# FileName  :\t" + strPath + "\n");
+    AppendWithCrLf(strFile, "# FileName  :\t" + VisibleText(strPath) + "\n");
     AppendWithCrLf(strFile, std::string("# Date/Time :\t") + szNow + "\n#\n\n");
     for (const TextEntry& entry : entries) {
         AppendWithCrLf(strFile, entry.text + "\n");

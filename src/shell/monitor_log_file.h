@@ -12,7 +12,7 @@
 // whole title when there is none or it starts the title.
 std::string BaseTitle(const std::string& strDocumentTitle);
 
-// The document title once the log is saved to strPath.
+// The document title once the log is saved to strPath, the path in its visible form.
 std::string SavedDocumentTitle(const std::string& strDocumentTitle, const std::string& strPath);
 
 // The caption of the Save dialog.
@@ -26,8 +26,9 @@ std::string OfferedSaveDirectory(const std::string& strRemembered);
 // file in the root; "" when the path has no folder.
 std::string SaveDirectoryOf(const std::string& strPath);
 
-// The whole file: a six-line header, then every entry oldest first, each ending a line; every
-// line break written as CR LF. tmNow is the local date and time of the save.
+// The whole file: a six-line header (the path in its visible form), then every entry oldest
+// first, each ending a line; every line break written as CR LF. tmNow is the local date and time of
+// the save.
 std::string FormatLogFile(const std::deque<TextEntry>& entries, const std::string& strDocumentTitle,
                           const std::string& strPath, const std::tm& tmNow);
 

@@ -3,6 +3,7 @@
 #include "dialogs/outcome_view.h"
 #include "dialogs/qt_text.h"
 #include "platform/string_table.h"
+#include "platform/visible_text.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -19,7 +20,11 @@ QtMessageBox::QtMessageBox(QWidget* owner) : m_owner(owner) {}
 int QtMessageBox::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
     QString title =
         ToQString(caption.empty() ? std::string(LoadString(APP_TITLE_STRING)) : caption);
-    QMessageBox box(MessageBoxIcon(type), title, ToQString(text), QMessageBox::NoButton, m_owner);
+    // Box texts carry outside texts (a router's name, a file name): shown in their visible form,
+    // and as plain text, so that a name that looks like markup is not taken as such.
+    QMessageBox box(MessageBoxIcon(type), title, ToQString(VisibleLayout(text)),
+                    QMessageBox::NoButton, m_owner);
+    box.setTextFormat(Qt::PlainText);
     if ((type & MB_TYPEMASK) == MB_YESNO) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     } else {

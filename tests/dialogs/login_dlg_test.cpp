@@ -1,6 +1,7 @@
 #include "dialog_test_support.h"
 
 #include "dialogs/login_dlg.h"
+#include "platform/visible_text.h"
 #include "session/session_states.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,64 @@ TEST_F(LoginDlgTest, LongNamesAndPasscodesAreRefusedAndTheDialogStaysOpen) {
             EXPECT_EQ(dlg.m_strPasscode, "");
         }
     }
+}
+
+TEST_F(LoginDlgTest, ControlCharactersInNameOrPasscodeAreRefusedAndLoggedVisibly) {
+    struct Case {
+        std::string userName;
+        std::string passcode;
+        int refusedControl; // 0: accepted
+    };
+    const Case cases[] = {
+        {std::string("bob\0evil", 8), "1234", CLoginDlg::IDC_USER_NAME},
+        {"bo\rb", "1234", CLoginDlg::IDC_USER_NAME},
+        {"bob\x7f", "1234", CLoginDlg::IDC_USER_NAME},
+        {"bob",
+         std::string("12\0"
+                     "34",
+                     5),
+         CLoginDlg::IDC_PASSCODE},
+        {"bob", "12\t34", CLoginDlg::IDC_PASSCODE},
+        // Text beyond ASCII is a name like any other.
+        {"j\xc3\xbcrg", "1234", 0},
+        {"j\xfcrg", "1234", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userName);
+        log.lines.clear();
+        Open(AUTH_DEVICE_OK);
+        DialogOutcome outcome = dlg.OnOK(c.userName, c.passcode);
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_EQ(log.lines[0].first, "User name\t: " + VisibleText(c.userName));
+        if (c.refusedControl == 0) {
+            EXPECT_EQ(outcome.endResult, IDOK);
+            continue;
+        }
+        EXPECT_FALSE(outcome.Ends());
+        EXPECT_EQ(outcome.emptyControls, std::vector<int>{c.refusedControl});
+        ASSERT_EQ(outcome.messages.size(), 1u);
+        if (c.refusedControl == CLoginDlg::IDC_USER_NAME) {
+            EXPECT_EQ(outcome.messages[0].text,
+                      "Username contains control characters.\nRe-enter Username.");
+            EXPECT_EQ(log.lines[1].first, "Error\t: Username contains control characters");
+        } else {
+            EXPECT_EQ(outcome.messages[0].text,
+                      "Passcode contains control characters.\nRe-enter Passcode.");
+            EXPECT_EQ(log.lines[1].first, "Error\t\t: Passcode contains control characters");
+            EXPECT_EQ(dlg.m_strPasscode, "");
+        }
+    }
+}
+
+TEST_F(LoginDlgTest, RouterAndProfileTextsAreShownInTheirVisibleForm) {
+    dlg.m_strPeerName = "Gate\033[2J";
+    EXPECT_EQ(Open(AUTH_DONE).title, "Login to central site \"Gate\\x1b[2J\"");
+    dlg.m_strPeerName = "";
+    dlg.m_strPeerAddress = "gw\r.example";
+    EXPECT_EQ(Open(AUTH_DEVICE_OK).info, Prompt("gw\\x0d.example"));
+    settings.m_strCentralSite = "10.9.9.9\x9b";
+    EXPECT_EQ(Open(AUTH_IDLE).title, "Login to central site \"10.9.9.9\\x9b\"");
+    EXPECT_EQ(dlg.Controls().info, Prompt("10.9.9.9\\x9b"));
 }
 
 TEST_F(LoginDlgTest, ConfirmedNameMovesToTheTopOfTheHistoryAndIsOfferedFirstNextTime) {

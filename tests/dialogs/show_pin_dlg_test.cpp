@@ -27,6 +27,13 @@ TEST(ShowPinDlgTest, PinStaysHiddenUntilTheShowButton) {
     EXPECT_EQ(dlg.ProgressPosition(), 0);
 }
 
+TEST(ShowPinDlgTest, RoutersPinIsShownInItsVisibleForm) {
+    CShowPinDlg dlg;
+    dlg.m_strPin = "12\033[2J";
+    dlg.OnShowPin();
+    EXPECT_EQ(dlg.m_strShownPin, "12\\x1b[2J");
+}
+
 TEST(ShowPinDlgTest, ClosesItselfOnTheHundredAndFirstTickWithAFullBar) {
     CShowPinDlg dlg;
     dlg.OnShowPin();

@@ -156,6 +156,18 @@ TEST_F(RouterListTest, PromptsNameEveryFieldThatDidNotAgree) {
          ChangedHead("New %s") + "The router name changed from \"Old\" to \"New %s\".\n" +
              "The serial number changed from \"S1\" to \"S2\".\n" +
              "The IP address changed from \"10.0.0.1\" to \"10.0.0.2\".\n" + kQuestion},
+        // What a router sends and what a profile holds is shown, never carried out.
+        {"unknown router with escape sequences and line breaks",
+         {},
+         Router("\033[3A\033[J", "S\n1", "10.0.0.1", kKey),
+         "An unknown router is requesting your authentication information.\n\n"
+         "Name\t\t: \\x1b[3A\\x1b[J\nAddress\t\t: 10.0.0.1\nSerial number\t: S\\x0a1\n\n"
+         "Do you want to (re)authenticate and trust this router?"},
+        {"changed router, stored name with an escape sequence",
+         {Router("Old\033[2K", "S1", "10.0.0.1", kKey)},
+         Router("Gate\r", "S1", "10.0.0.1", kKey),
+         ChangedHead("Gate\\x0d") +
+             "The router name changed from \"Old\\x1b[2K\" to \"Gate\\x0d\".\n" + kQuestion},
     };
     for (const Case& c : cases) {
         m_list.RemoveAll();

@@ -52,6 +52,15 @@ TEST(MonitorLogFile, FormatsHeaderAndEntriesWithCrLf) {
                        "Error: timeout\r\n");
 }
 
+TEST(MonitorLogFile, AFileNameWithControlCharactersIsWrittenInItsVisibleForm) {
+    const std::string strPath = "/tmp/a\033[2J\r.txt";
+    const std::string strTitle = SavedDocumentTitle("Monitor", strPath);
+    EXPECT_EQ(strTitle, "Monitor - /tmp/a\\x1b[2J\\x0d.txt");
+    EXPECT_EQ(FormatLogFile({}, strTitle, strPath, At(1999, 12, 31, 0, 0, 0)),
+              "#\r\n# Program   :\tMonitor\r\n# FileName  :\t/tmp/a\\x1b[2J\\x0d.txt\r\n"
+              "# Date/Time :\t12/31/99 00:00:00\r\n#\r\n\r\n");
+}
+
 TEST(MonitorLogFile, AnEmptyLogIsTheHeaderAlone) {
     const std::string strFile =
         FormatLogFile({}, "Monitor", "/tmp/a.txt", At(1999, 12, 31, 0, 0, 0));

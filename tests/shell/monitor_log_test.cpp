@@ -62,6 +62,14 @@ protected:
     MonitorLog log;
 };
 
+TEST_F(MonitorLogTest, EntriesAreKeptInTheirVisibleFormWithTheirLayout) {
+    // Whatever a caller let through, the view, the saved file and the printout get no byte that
+    // a terminal or a viewer would carry out.
+    log.AddText("Router\t\t: gw\033[2J\nInfo\t\t: x\r\x9b", STYLE_BLUE);
+    EXPECT_EQ(log.Entries().back().text, "Router\t\t: gw\\x1b[2J\nInfo\t\t: x\\x0d\\x9b");
+    EXPECT_EQ(log.Entries().back().height, 2 * 13);
+}
+
 TEST_F(MonitorLogTest, The501stEntryDropsTheOldest) {
     for (int i = 1; i <= 500; ++i) {
         EXPECT_FALSE(log.AddText("entry " + std::to_string(i), STYLE_BLUE));
