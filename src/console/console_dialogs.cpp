@@ -4,6 +4,7 @@
 #include "console/console_message_box.h"
 #include "console/event_loop.h"
 #include "console/terminal.h"
+#include "crypto/wipe.h"
 #include "dialogs/login_dlg.h"
 #include "dialogs/new_pin_dlg.h"
 #include "dialogs/pin_mode_dlg.h"
@@ -78,6 +79,7 @@ int ConsoleDialogs::LoginDialogLoop(CLoginDlg& dialog) {
     std::string userName =
         dialog.UserNameChoices().empty() ? std::string() : dialog.UserNameChoices().front();
     std::string passcode;
+    WipeOnExit wipePasscode(passcode);
     int focus = CLoginDlg::IDC_USER_NAME;
     ShowLoginDialog(dialog);
 
@@ -99,7 +101,8 @@ int ConsoleDialogs::LoginDialogLoop(CLoginDlg& dialog) {
             prompt = "[OK] > ";
         }
 
-        std::optional<std::string> line = m_terminal.Ask(prompt, secret, ended);
+        std::optional<std::string> line =
+            m_terminal.Ask(prompt, secret ? PromptKind::SECRET : PromptKind::PLAIN, ended);
         if (ended()) {
             m_terminal.Print("(The login dialog was closed.)");
             return m_nLoginEndedBy;
@@ -127,6 +130,7 @@ int ConsoleDialogs::LoginDialogLoop(CLoginDlg& dialog) {
             }
         } else if (field == CLoginDlg::IDC_PASSCODE) {
             passcode = *line;
+            WipeString(*line);
         } else if (!c.okEnabled) {
             m_terminal.Print("The dialog can't be confirmed now; type one of its commands.");
             continue;
@@ -186,13 +190,13 @@ int ConsoleDialogs::RunNewPinDialog(CNewPinDlg& dialog) {
     dialog.OnInitDialog();
     m_terminal.Print(Header("Enter the new PIN") + "\n" + dialog.InfoText() +
                      "\nCommands: .cancel .help");
+    std::string pin;
+    std::string again;
+    WipeOnExit wipePin(pin);
+    WipeOnExit wipeAgain(again);
     for (;;) {
-        std::optional<std::string> pin = AskPinEntry(dialog, CNewPinDlg::IDC_PIN);
-        if (!pin) {
-            return IDCANCEL;
-        }
-        std::optional<std::string> again = AskPinEntry(dialog, CNewPinDlg::IDC_PIN_AGAIN);
-        if (!again) {
+        if (!AskPinEntry(dialog, CNewPinDlg::IDC_PIN, pin) ||
+            !AskPinEntry(dialog, CNewPinDlg::IDC_PIN_AGAIN, again)) {
             return IDCANCEL;
         }
         if (!dialog.OkEnabled()) {
@@ -201,7 +205,7 @@ int ConsoleDialogs::RunNewPinDialog(CNewPinDlg& dialog) {
             dialog.FilterPinEdit(CNewPinDlg::IDC_PIN, "", "");
             continue;
         }
-        DialogOutcome outcome = dialog.OnOK(*pin, *again);
+        DialogOutcome outcome = dialog.OnOK(pin, again);
         ShowMessages(outcome);
         if (outcome.Ends()) {
             return outcome.endResult;
@@ -209,30 +213,32 @@ int ConsoleDialogs::RunNewPinDialog(CNewPinDlg& dialog) {
     }
 }
 
-std::optional<std::string> ConsoleDialogs::AskPinEntry(CNewPinDlg& dialog, int control) {
+bool ConsoleDialogs::AskPinEntry(CNewPinDlg& dialog, int control, std::string& entry) {
     const bool first = control == CNewPinDlg::IDC_PIN;
     for (;;) {
         std::optional<std::string> line =
-            m_terminal.Ask(first ? "New PIN: > " : "Re-enter the new PIN: > ", true);
+            m_terminal.Ask(first ? "New PIN: > " : "Re-enter the new PIN: > ", PromptKind::SECRET);
         if (!line || *line == ".cancel") {
-            return std::nullopt;
+            return false;
         }
         if (*line == ".help") {
             ShowHelp(CNewPinDlg::HELP_CONTEXT);
             continue;
         }
-        const std::string pin = first ? *line : dialog.m_strPin;
-        const std::string again = first ? dialog.m_strPinAgain : *line;
-        PinEditFilter filter = dialog.FilterPinEdit(control, pin, again);
+        WipeString(entry);
+        entry = *line;
+        WipeString(*line);
+        PinEditFilter filter = first ? dialog.FilterPinEdit(control, entry, dialog.m_strPinAgain)
+                                     : dialog.FilterPinEdit(control, dialog.m_strPin, entry);
         if (filter.beep) {
             m_terminal.Beep();
         }
         const std::string& kept = first ? dialog.m_strPin : dialog.m_strPinAgain;
-        if (kept == *line) {
-            return kept;
+        if (kept == entry) {
+            return true;
         }
         // The window would have refused the keys; the whole entry is typed again here.
-        m_terminal.Print(dialog.EditLimit() != 0 && line->size() > dialog.EditLimit()
+        m_terminal.Print(dialog.EditLimit() != 0 && entry.size() > dialog.EditLimit()
                              ? "At most " + std::to_string(dialog.EditLimit()) + " characters."
                          : dialog.m_bAlphanumeric ? "Only digits and letters."
                                                   : "Only digits, and the first may not be 0.");
@@ -268,14 +274,28 @@ int ConsoleDialogs::RunShowPinDialog(CShowPinDlg& dialog) {
     m_terminal.Print(Header("Newly assigned PIN") +
                      "\nAlways protect your PIN!"
                      "\nPress Enter to show your new PIN for 10 s. Commands: .cancel .help");
+    // On a terminal the PIN is shown on the prompt's line only, which is erased whenever other
+    // output comes and when the display ends; a pipe gets it as a line of its own.
+    const bool inPlace = m_terminal.IsTerminal();
+    std::string prompt = "[Show your new PIN for 10 s] > ";
+    WipeOnExit wipePrompt(prompt);
+    auto showPrompt = [&](int secondsLeft) {
+        // Built in place: temporaries would leave the PIN behind in memory given back.
+        WipeString(prompt);
+        prompt.reserve(128);
+        prompt.append("Your new PIN is: ")
+            .append(dialog.m_strShownPin)
+            .append("   ")
+            .append(std::to_string(secondsLeft))
+            .append(" s left. [Cancel] > ");
+    };
     int result = 0;
-    uint64_t pinLine = 0;
-    int secondsShown = -1;
+    int secondsShown = 0;
     auto over = [&] { return result != 0; };
     for (;;) {
-        const bool displaying = dialog.ProgressVisible();
-        std::optional<std::string> line = m_terminal.Ask(
-            displaying ? "[Cancel] > " : "[Show your new PIN for 10 s] > ", false, over);
+        const PromptKind kind =
+            dialog.ProgressVisible() && inPlace ? PromptKind::SHOWS_SECRET : PromptKind::PLAIN;
+        std::optional<std::string> line = m_terminal.Ask(prompt, kind, over);
         if (result != 0) {
             break;
         }
@@ -289,26 +309,27 @@ int ConsoleDialogs::RunShowPinDialog(CShowPinDlg& dialog) {
         }
         // The show button, also during the display: the count starts from the beginning.
         dialog.OnShowPin();
-        m_terminal.Print("Your new PIN is: " + dialog.m_strShownPin);
-        pinLine = m_terminal.LinesWritten();
-        secondsShown = -1;
+        secondsShown = SHOW_PIN_SECONDS;
+        if (inPlace) {
+            showPrompt(secondsShown);
+        } else {
+            m_terminal.Print("Your new PIN is: " + dialog.m_strShownPin);
+            prompt = "[Cancel] > ";
+        }
         dialog.m_nDisplayTimer = SHOW_PIN_TIMER_KEY;
-        m_loop.SetTimer(
-            SHOW_PIN_TIMER_KEY, std::chrono::milliseconds(CShowPinDlg::DISPLAY_PERIOD_MS), [&] {
-                result = dialog.OnTimer(SHOW_PIN_TIMER_KEY);
-                int left = SHOW_PIN_SECONDS - dialog.ProgressPosition() / 10;
-                if (result == 0 && left != secondsShown && m_terminal.LinesWritten() == pinLine) {
-                    secondsShown = left;
-                    m_terminal.RewritePromptLine(std::to_string(left) + " s left. [Cancel] > ");
-                }
-            });
+        m_loop.SetTimer(SHOW_PIN_TIMER_KEY,
+                        std::chrono::milliseconds(CShowPinDlg::DISPLAY_PERIOD_MS), [&] {
+                            result = dialog.OnTimer(SHOW_PIN_TIMER_KEY);
+                            const int left = SHOW_PIN_SECONDS - dialog.ProgressPosition() / 10;
+                            if (result == 0 && inPlace && left != secondsShown) {
+                                secondsShown = left;
+                                showPrompt(left);
+                                m_terminal.RewritePromptLine(prompt);
+                            }
+                        });
     }
     m_loop.KillTimer(SHOW_PIN_TIMER_KEY);
     if (result == IDOK) {
-        // The PIN leaves the screen with the window, where the terminal lets us take it back.
-        if (m_terminal.LinesWritten() == pinLine) {
-            m_terminal.EraseLinesAbove(2);
-        }
         m_terminal.Print("(The PIN display has ended.)");
     }
     return result;

@@ -34,7 +34,9 @@ private:
     // A line of the login dialog that starts with "." is one of its buttons: the result that ends
     // the run, or 0 when the dialog stays open.
     int LoginCommand(CLoginDlg& dialog, const std::string& command);
-    std::optional<std::string> AskPinEntry(CNewPinDlg& dialog, int control);
+    // One of the two PIN entries, as the dialog's filter lets it through, into `entry`; false
+    // when the user gives up.
+    bool AskPinEntry(CNewPinDlg& dialog, int control, std::string& entry);
     void ShowMessages(const DialogOutcome& outcome) const;
     void ShowHelp(unsigned helpContext) const;
 

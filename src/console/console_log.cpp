@@ -4,5 +4,5 @@
 
 void ConsoleLog::AddText(const std::string& text, TextStyle style) {
     m_model.AddText(text, style);
-    m_terminal.Print(text, style);
+    m_terminal.PrintLog(text, style);
 }

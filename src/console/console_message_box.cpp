@@ -22,7 +22,8 @@ int ConsoleMessageBox::MessageBox(const std::string& text, const std::string& ca
     const bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
     m_terminal.Print("--- " + caption + " ---\n" + text);
     for (;;) {
-        std::optional<std::string> answer = m_terminal.Ask(yesNo ? "[Yes/No] > " : "[OK] > ");
+        std::optional<std::string> answer =
+            m_terminal.Ask(yesNo ? "[Yes/No] > " : "[OK] > ", PromptKind::QUESTION);
         if (!answer) {
             const int result = yesNo ? m_nAnswerWithoutInput : IDOK;
             m_terminal.Print(std::string("(no input: ") +
@@ -32,17 +33,20 @@ int ConsoleMessageBox::MessageBox(const std::string& text, const std::string& ca
                              ")");
             return result;
         }
+        // Only the box's own buttons answer it; an empty line is its default button, as Enter
+        // is on the desktop.
         const std::string word = Lowered(*answer);
-        if (!yesNo) {
+        if (!yesNo && (word.empty() || word == "ok")) {
             return IDOK;
         }
-        if (word == "y" || word == "yes") {
+        if (yesNo && (word.empty() || word == "y" || word == "yes")) {
             return IDYES;
         }
-        if (word == "n" || word == "no") {
+        if (yesNo && (word == "n" || word == "no")) {
             return IDNO;
         }
-        m_terminal.Print("Answer yes or no.");
+        // The line is not repeated: it may be what the user went on typing for a passcode.
+        m_terminal.Print(yesNo ? "Answer yes or no." : "Press Enter for OK.");
     }
 }
 

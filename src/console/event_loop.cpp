@@ -4,7 +4,11 @@
 #include <cerrno>
 
 void EventLoop::Watch(std::function<int()> descriptor, Callback onReadable) {
-    m_watchers.push_back({std::move(descriptor), std::move(onReadable)});
+    m_watchers.push_back({std::move(descriptor), std::move(onReadable), POLLIN});
+}
+
+void EventLoop::WatchWritable(std::function<int()> descriptor, Callback onWritable) {
+    m_watchers.push_back({std::move(descriptor), std::move(onWritable), POLLOUT});
 }
 
 void EventLoop::SetTimer(unsigned key, std::chrono::milliseconds period, Callback onTick) {
@@ -35,7 +39,7 @@ void EventLoop::RunOnce() {
     for (size_t i = 0; i < m_watchers.size(); ++i) {
         int fd = m_watchers[i].descriptor();
         if (fd >= 0) {
-            m_pollFds.push_back({fd, POLLIN, 0});
+            m_pollFds.push_back({fd, m_watchers[i].events, 0});
             m_pollOwners.push_back(i);
         }
     }
@@ -47,12 +51,12 @@ void EventLoop::RunOnce() {
     // One descriptor a pass: its handler may run a nested loop that reads the others, so what
     // this poll saw of them may be stale by then. The next pass polls them afresh.
     for (size_t i = 0; ready > 0 && i < m_pollFds.size(); ++i) {
-        if ((m_pollFds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        if ((m_pollFds[i].revents & (m_pollFds[i].events | POLLHUP | POLLERR)) != 0) {
             const size_t owner = m_pollOwners[i];
-            Callback onReadable = m_watchers[owner].onReadable;
+            Callback onReady = m_watchers[owner].onReady;
             // Later watchers come first next time, so a busy socket cannot starve the terminal.
             std::rotate(m_watchers.begin(), m_watchers.begin() + owner + 1, m_watchers.end());
-            onReadable();
+            onReady();
             return;
         }
     }

@@ -19,6 +19,8 @@ public:
     // descriptor is asked anew on every pass, so a socket opened again after a port change is
     // watched without telling the loop; -1 watches nothing for that pass.
     void Watch(std::function<int()> descriptor, Callback onReadable);
+    // The same for room to write in the descriptor.
+    void WatchWritable(std::function<int()> descriptor, Callback onWritable);
 
     // Starts (or restarts) the periodic timer `key`. Its callback runs from the loop, never from
     // inside this call.
@@ -37,7 +39,8 @@ public:
 private:
     struct Watcher {
         std::function<int()> descriptor;
-        Callback onReadable;
+        Callback onReady;
+        short events;
     };
     struct Timer {
         std::chrono::milliseconds period;

@@ -1,7 +1,12 @@
 #include "console/terminal.h"
 
+#include "crypto/wipe.h"
+#include "platform/visible_text.h"
+
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -29,6 +34,15 @@ void RestoreAndReraise(int signalNumber) {
 constexpr unsigned QUIET_TIMER_KEY = 0x20000;
 constexpr int QUIET_MS = 50;
 
+// As command-line tools do: NO_COLOR set to anything asks for none, and a dumb terminal knows
+// no escape sequences.
+bool ColourWanted() {
+    const char* noColour = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    return (noColour == nullptr || *noColour == '\0') &&
+           (term == nullptr || std::strcmp(term, "dumb") != 0);
+}
+
 const char* ColourOf(TextStyle style) {
     switch (style) {
     case STYLE_BLUE:
@@ -43,18 +57,28 @@ const char* ColourOf(TextStyle style) {
     }
 }
 
+// Back to the start of the line, over what stood there, and back again: erasing without escape
+// sequences, which a dumb terminal understands too.
+std::string Erased(size_t width) {
+    return "\r" + std::string(width, ' ') + "\r";
+}
+
 } // namespace
 
 Terminal::Terminal(EventLoop& loop)
     : m_loop(loop), m_quitSignals(RestoreTermios), m_bInputTty(::isatty(STDIN_FILENO) == 1),
-      m_bOutputTty(::isatty(STDOUT_FILENO) == 1) {
+      m_bOutputTty(::isatty(STDOUT_FILENO) == 1), m_bColour(m_bOutputTty && ColourWanted()) {
     if (m_bInputTty && ::tcgetattr(STDIN_FILENO, &g_savedTermios) == 0) {
         g_bTermiosSaved = true;
         ::signal(SIGQUIT, RestoreAndReraise);
     }
     // A signal to end quits as a closed pipe does: the router hears of the end of the session.
     m_loop.Watch([this] { return m_quitSignals.Descriptor(); }, [this] { OnQuitSignal(); });
-    m_loop.Watch([this] { return m_bEnded ? -1 : STDIN_FILENO; }, [this] { OnReadable(); });
+    // A line that waits is taken first: reading on would only pile up input.
+    m_loop.Watch([this] { return m_bEnded || m_reader.HasNext() ? -1 : STDIN_FILENO; },
+                 [this] { OnReadable(); });
+    m_loop.WatchWritable([this] { return m_output.WaitingDescriptor(); },
+                         [this] { m_output.OnWritable(); });
 }
 
 Terminal::~Terminal() {
@@ -63,80 +87,120 @@ Terminal::~Terminal() {
 }
 
 void Terminal::Print(const std::string& text, TextStyle style) {
+    PrintLines(text, style, TerminalOutput::Kind::KEPT);
+}
+
+void Terminal::PrintLog(const std::string& text, TextStyle style) {
+    PrintLines(text, style, TerminalOutput::Kind::LOG);
+}
+
+void Terminal::PrintLines(const std::string& text, TextStyle style, TerminalOutput::Kind kind) {
     EndPromptLine();
-    const char* colour = m_bOutputTty ? ColourOf(style) : nullptr;
+    // Whatever the text held goes no further than the output, which wipes what it has written.
+    std::string visible = VisibleLayout(text);
+    WipeOnExit wipeVisible(visible);
+    const char* colour = m_bColour ? ColourOf(style) : nullptr;
     std::string out;
+    out.reserve(visible.size() + (visible.size() / 8 + 2) * 16);
+    size_t lines = 0;
     size_t start = 0;
     for (;;) {
-        size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+        const size_t end = visible.find('\n', start);
+        const std::string_view line =
+            std::string_view(visible).substr(start, end == std::string::npos ? end : end - start);
         // Coloured line by line, so that a line break never carries the colour into the prompt.
         if (colour != nullptr && !line.empty()) {
-            out += colour + line + "\033[0m";
+            out.append(colour).append(line).append("\033[0m");
         } else {
-            out += line;
+            out.append(line);
         }
         out += '\n';
-        ++m_nLinesWritten;
+        ++lines;
         if (end == std::string::npos) {
             break;
         }
         start = end + 1;
     }
-    Write(out);
+    m_nLinesWritten += lines;
+    m_output.Write(std::move(out), kind, lines);
 }
 
 void Terminal::Beep() {
     if (m_bOutputTty) {
-        Write("\a");
+        m_output.Write("\a", TerminalOutput::Kind::KEPT);
     }
 }
 
-std::optional<std::string> Terminal::Ask(const std::string& prompt, bool secret,
+std::optional<std::string> Terminal::Ask(const std::string& prompt, PromptKind kind,
                                          const std::function<bool()>& stop) {
     auto stopped = [&] { return m_bClosed || (stop && stop()); };
-    // A secret stays unechoed for the whole wait; a prompt nested in it sets its own and then
-    // gives this one back.
-    const bool echoBefore = m_bEchoOn;
-    SetEcho(!secret);
+    const bool secret = kind == PromptKind::SECRET || kind == PromptKind::SHOWS_SECRET;
+    // What was typed before this prompt came was meant for another, or for the secret this
+    // prompt interrupts: it is neither this prompt's answer nor kept for the secret.
+    if (m_nSecretAsks > 0) {
+        ++m_nSecretInterruptions;
+    }
+    if (kind != PromptKind::PLAIN || m_nSecretAsks > 0) {
+        DiscardTypedInput();
+    }
+    uint64_t interruptions = m_nSecretInterruptions;
+    m_nSecretAsks += secret ? 1 : 0;
+    UpdateEcho();
     ++m_nAskDepth;
     std::optional<std::string> answer;
+    std::string line;
+    std::string rest;
+    // The copies a move leaves behind in the small-string buffers.
+    WipeOnExit wipeLine(line);
+    WipeOnExit wipeRest(rest);
     bool shownBefore = false;
     while (!stopped()) {
-        if (HasLine()) {
-            answer = TakeLine();
-            break;
+        if (m_reader.HasNext()) {
+            if (m_reader.Take(line) == LineReader::Next::LINE) {
+                answer = std::move(line);
+                break;
+            }
+            Print("The line was too long (more than " + std::to_string(LineReader::MAX_LINE) +
+                  " bytes) and is ignored.");
+            continue;
         }
         if (m_bEndOfFileMark || m_bEnded) {
             m_bEndOfFileMark = false;
             // A last line without its line break is still an answer.
-            if (!m_strPending.empty() && m_bEnded) {
-                answer = std::exchange(m_strPending, {});
+            rest = m_reader.TakeRest();
+            if (!rest.empty() && m_bEnded) {
+                answer = std::move(rest);
             }
-            m_strPending.clear();
             break;
         }
         // What is already posted comes first: it may print, or close the program.
         if (m_loop.RunPosted() || (shownBefore && !WaitForQuiet(stopped))) {
             continue;
         }
-        ShowPrompt(prompt);
+        if (kind == PromptKind::SECRET && interruptions != m_nSecretInterruptions) {
+            interruptions = m_nSecretInterruptions;
+            Print("(What was typed here before the interruption is gone: type it again.)");
+        }
+        ShowPrompt(prompt, kind);
         shownBefore = true;
         const uint64_t shown = m_nShownPrompt;
         m_loop.RunUntil([&] {
-            return HasLine() || m_bEndOfFileMark || m_bEnded || stopped() ||
+            return m_reader.HasNext() || m_bEndOfFileMark || m_bEnded || stopped() ||
                    m_nShownPrompt != shown;
         });
-        if (HasLine() && m_nShownPrompt == shown) {
-            // The user ended the line; where the terminal did not echo it, the line is ended here.
-            if (!m_bInputTty || !m_bOutputTty || secret) {
-                Write("\n");
+        if (m_reader.HasNext() && m_nShownPrompt == shown) {
+            // The user ended the line; where the terminal did not echo that, it is ended here.
+            if (m_bShownPromptErased) {
+                EndPromptLine();
+            } else if (!m_bInputTty || !m_bOutputTty || !m_bEchoOn) {
+                m_output.Write("\n", TerminalOutput::Kind::KEPT);
             }
             m_nShownPrompt = 0;
         }
     }
     --m_nAskDepth;
-    SetEcho(echoBefore);
+    m_nSecretAsks -= secret ? 1 : 0;
+    UpdateEcho();
     EndPromptLine();
     return answer;
 }
@@ -150,7 +214,7 @@ bool Terminal::WaitForQuiet(const std::function<bool()>& stopped) {
     bool quiet = false;
     m_loop.SetTimer(timer, std::chrono::milliseconds(QUIET_MS), [&] { quiet = true; });
     m_loop.RunUntil([&] {
-        return quiet || HasLine() || m_bEndOfFileMark || m_bEnded || stopped() ||
+        return quiet || m_reader.HasNext() || m_bEndOfFileMark || m_bEnded || stopped() ||
                m_nLinesWritten != lines;
     });
     m_loop.KillTimer(timer);
@@ -158,27 +222,23 @@ bool Terminal::WaitForQuiet(const std::function<bool()>& stopped) {
 }
 
 void Terminal::RewritePromptLine(const std::string& text) {
-    if (m_bOutputTty) {
-        Write("\r\033[K" + text);
-    }
-}
-
-void Terminal::EraseLinesAbove(int count) {
-    if (!m_bOutputTty) {
+    if (m_nShownPrompt == 0 || !m_bOutputTty) {
         return;
     }
-    std::string out = "\r\033[K";
-    for (int i = 0; i < count; ++i) {
-        out += "\033[1A\033[K";
-    }
-    Write(out);
+    // The prompt may show a secret: built without copies left behind.
+    std::string visible = VisibleText(text);
+    WipeOnExit wipeVisible(visible);
+    std::string shown = Erased(m_nShownPromptWidth);
+    shown.reserve(shown.size() + visible.size());
+    shown += visible;
+    m_nShownPromptWidth = visible.size();
+    m_output.Write(std::move(shown), TerminalOutput::Kind::KEPT);
 }
 
 void Terminal::OnReadable() {
-    char buffer[4096];
-    ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    const ssize_t got = ::read(STDIN_FILENO, m_reader.Room(), LineReader::PIECE);
     if (got > 0) {
-        m_strPending.append(buffer, static_cast<size_t>(got));
+        m_reader.Commit(static_cast<size_t>(got));
     } else if (got == 0 && m_bInputTty) {
         m_bEndOfFileMark = true;
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -189,48 +249,42 @@ void Terminal::OnReadable() {
 void Terminal::OnQuitSignal() {
     m_nQuitSignal = m_quitSignals.Take();
     // What was typed ahead is not carried out: the user asked to end.
-    m_strPending.clear();
+    m_reader.Discard();
     m_bEnded = true;
 }
 
-std::string Terminal::TakeLine() {
-    size_t end = m_strPending.find('\n');
-    std::string line = m_strPending.substr(0, end);
-    m_strPending.erase(0, end + 1);
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
+void Terminal::DiscardTypedInput() {
+    // A script's lines through a pipe are all meant as they come; only a user types ahead.
+    if (m_bInputTty) {
+        ::tcflush(STDIN_FILENO, TCIFLUSH);
+        m_reader.Discard();
     }
-    return line;
 }
 
-void Terminal::ShowPrompt(const std::string& prompt) {
+void Terminal::ShowPrompt(const std::string& prompt, PromptKind kind) {
     EndPromptLine();
-    Write(prompt);
+    std::string shown = VisibleText(prompt);
+    m_nShownPromptWidth = shown.size();
+    m_output.Write(std::move(shown), TerminalOutput::Kind::PROMPT);
     m_nShownPrompt = ++m_nPromptCount;
+    m_bShownPromptErased = kind == PromptKind::SHOWS_SECRET && m_bOutputTty;
 }
 
 void Terminal::EndPromptLine() {
-    if (m_nShownPrompt != 0) {
-        m_nShownPrompt = 0;
-        Write("\n");
+    if (m_nShownPrompt == 0) {
+        return;
+    }
+    m_nShownPrompt = 0;
+    if (m_bShownPromptErased) {
+        // Kept even when the terminal takes nothing: the secret on that line must go.
+        m_output.Write(Erased(m_nShownPromptWidth), TerminalOutput::Kind::KEPT);
+    } else {
+        m_output.Write("\n", TerminalOutput::Kind::PROMPT);
     }
 }
 
-void Terminal::Write(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t written = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return; // nobody reads stdout any more; the program goes on all the same
-        }
-        done += static_cast<size_t>(written);
-    }
-}
-
-void Terminal::SetEcho(bool on) {
+void Terminal::UpdateEcho() {
+    const bool on = m_nSecretAsks == 0;
     if (!m_bInputTty || on == m_bEchoOn) {
         return;
     }

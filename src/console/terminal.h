@@ -1,10 +1,14 @@
-// The terminal the front end talks through: lines out (coloured when stdout is a terminal), one
-// line in at a time, read from a terminal or a pipe without blocking the event loop. A prompt
-// waits in a nested run of the loop, so datagrams and timers go on being handled meanwhile;
-// output that interrupts a prompt moves to lines of its own and the prompt is shown again.
+// The terminal the front end talks through: lines out (coloured on a terminal that wants it), one
+// line in at a time, read from a terminal or a pipe without blocking the event loop, and written
+// without blocking it either. A prompt waits in a nested run of the loop, so datagrams and timers
+// go on being handled meanwhile; output that interrupts a prompt moves to lines of its own and
+// the prompt is shown again. Every text goes out in its visible form: nothing printed can move
+// the cursor or play the terminal's other tricks.
 #pragma once
 
 #include "console/event_loop.h"
+#include "console/line_reader.h"
+#include "console/terminal_output.h"
 #include "platform/quit_signals.h"
 #include "platform/text_style.h"
 
@@ -12,6 +16,18 @@
 #include <functional>
 #include <optional>
 #include <string>
+
+enum class PromptKind {
+    PLAIN,
+    // A box's question: a line typed before the question was there is not its answer.
+    QUESTION,
+    // A passcode, PIN or token code: typed without echo, and nothing typed before the prompt
+    // came counts.
+    SECRET,
+    // The prompt line itself shows a secret: nothing typed is echoed, and the line is erased,
+    // never left behind, when output interrupts it or it ends.
+    SHOWS_SECRET,
+};
 
 class Terminal {
 public:
@@ -21,14 +37,17 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    // Whole lines: the text, each of its lines ended, in the style's colour on a terminal.
+    // Whole lines: the text, each of its lines ended, in the style's colour where colour is
+    // wanted.
     void Print(const std::string& text, TextStyle style = STYLE_NORMAL);
+    // The same for the monitor log, whose oldest lines go when the terminal takes no output.
+    void PrintLog(const std::string& text, TextStyle style);
     void Beep();
 
-    // Shows `prompt` (every prompt ends in "> ") and waits for the next line, without echo
-    // when `secret` and stdin is a terminal. Nothing when the input ends (Ctrl+D, a closed pipe),
-    // when `stop` holds, or once the terminal is closed.
-    std::optional<std::string> Ask(const std::string& prompt, bool secret = false,
+    // Shows `prompt` (every prompt ends in "> ") and waits for the next line. Nothing when the
+    // input ends (Ctrl+D, a closed pipe), when `stop` holds, or once the terminal is closed. The
+    // prompt is read again whenever it is shown again, so that its owner may change it.
+    std::optional<std::string> Ask(const std::string& prompt, PromptKind kind = PromptKind::PLAIN,
                                    const std::function<bool()>& stop = {});
 
     // The input has ended for good (a closed pipe, or a signal to end). Ctrl+D on a terminal
@@ -40,40 +59,44 @@ public:
     void Close() { m_bClosed = true; }
     bool Closed() const { return m_bClosed; }
 
-    // For the assigned PIN's display: whether lines can be rewritten in place, how much has been
-    // written, and the rewriting itself.
+    // Whether output goes to a terminal, where a line can be rewritten in place.
     bool IsTerminal() const { return m_bOutputTty; }
-    uint64_t LinesWritten() const { return m_nLinesWritten; }
-    // Replaces the line the cursor is on (the prompt line) by `text`.
+    // Puts `text` in place of the prompt on the cursor's line, when one is shown there.
     void RewritePromptLine(const std::string& text);
-    // Clears the prompt line and the `count` lines above it.
-    void EraseLinesAbove(int count);
 
 private:
     void OnReadable();
     void OnQuitSignal();
-    bool HasLine() const { return m_strPending.find('\n') != std::string::npos; }
-    std::string TakeLine();
     // Waits until nothing has been written for a moment; false when something else ended the wait.
     bool WaitForQuiet(const std::function<bool()>& stopped);
-    void ShowPrompt(const std::string& prompt);
+    // What was typed but not taken yet: gone, in the terminal's queue and here.
+    void DiscardTypedInput();
+    void ShowPrompt(const std::string& prompt, PromptKind kind);
     void EndPromptLine();
-    void Write(const std::string& bytes);
-    void SetEcho(bool on);
+    void PrintLines(const std::string& text, TextStyle style, TerminalOutput::Kind kind);
+    void UpdateEcho();
 
     EventLoop& m_loop;
     QuitSignals m_quitSignals;
+    TerminalOutput m_output;
+    LineReader m_reader;
     bool m_bInputTty;
     bool m_bOutputTty;
+    bool m_bColour;
     bool m_bEchoOn = true;
-    std::string m_strPending;
     bool m_bEnded = false;
     int m_nQuitSignal = 0;
     bool m_bEndOfFileMark = false; // Ctrl+D on a terminal, for the prompt that waits
     bool m_bClosed = false;
     // The prompt on the cursor's line; 0 when the cursor is at the start of a line.
     uint64_t m_nShownPrompt = 0;
+    size_t m_nShownPromptWidth = 0;
+    bool m_bShownPromptErased = false; // the shown prompt goes by erasing, not a line break
     uint64_t m_nPromptCount = 0;
     uint64_t m_nLinesWritten = 0;
     unsigned m_nAskDepth = 0;
+    // Prompts for secrets that wait; while there is one, nothing typed is echoed.
+    unsigned m_nSecretAsks = 0;
+    // Prompts that came up inside one for a secret, each taking away what had been typed for it.
+    uint64_t m_nSecretInterruptions = 0;
 };

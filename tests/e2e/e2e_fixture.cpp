@@ -40,35 +40,37 @@ E2eTest::E2eTest() : m_nPort(FreePort()) {
     std::ofstream(m_dir.Path("users.txt")) << kUsers;
 }
 
-void E2eTest::StartClient(ConsoleClient::Io io, const std::vector<std::string>& arguments) {
+void E2eTest::StartClient(ConsoleClient::Io io, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment) {
     std::vector<std::string> all = {"--profile", m_dir.Path("KELDO.INI")};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    m_client = std::make_unique<ConsoleClient>(all, io);
+    m_client = std::make_unique<ConsoleClient>(all, io, environment);
     ASSERT_TRUE(m_client->Saw("Listening for Login requests on port " + std::to_string(m_nPort)));
     ASSERT_TRUE(m_client->Saw("kovlogin> "));
 }
 
 void E2eTest::StartSim(const std::string& script, const std::vector<std::string>& arguments) {
-    std::vector<std::string> all = {"--key",
-                                    m_dir.Path("router-key.pem"),
-                                    "--users",
-                                    m_dir.Path("users.txt"),
-                                    "--bind",
-                                    "127.0.0.1:0",
-                                    "--client",
-                                    "127.0.0.1:" + std::to_string(m_nPort),
-                                    "--clock",
-                                    std::to_string(kClock),
-                                    "--expect-timeout",
-                                    "15",
-                                    "--script",
-                                    script};
+    std::vector<std::string> all = {"--expect-timeout", "15", "--script", script};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    RunSim(all, false);
+}
+
+void E2eTest::StartSimByHand(const std::vector<std::string>& arguments) {
+    RunSim(arguments, true);
+}
+
+void E2eTest::RunSim(const std::vector<std::string>& arguments, bool byHand) {
+    std::vector<std::string> all = {"--key",    m_dir.Path("router-key.pem"),
+                                    "--users",  m_dir.Path("users.txt"),
+                                    "--bind",   "127.0.0.1:0",
+                                    "--client", "127.0.0.1:" + std::to_string(m_nPort),
+                                    "--clock",  std::to_string(kClock)};
     all.insert(all.end(), arguments.begin(), arguments.end());
     // A client that speaks first must find the simulator bound (its first start makes a key).
     const std::string ready = m_dir.Path("sim.ready");
     std::remove(ready.c_str());
     all.insert(all.end(), {"--ready-file", ready});
-    m_sim = std::make_unique<SimProcess>(m_dir, all);
+    m_sim = std::make_unique<SimProcess>(m_dir, all, byHand);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (::access(ready.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

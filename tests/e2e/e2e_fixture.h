@@ -24,9 +24,13 @@ protected:
 
     // The client, listening on the test's port, with central site 127.0.0.1.
     void StartClient(ConsoleClient::Io io = ConsoleClient::Io::PIPES,
-                     const std::vector<std::string>& arguments = {});
+                     const std::vector<std::string>& arguments = {},
+                     const std::vector<std::string>& environment = {});
     // The simulator running `script` (steps separated by ';') against the client.
     void StartSim(const std::string& script, const std::vector<std::string>& arguments = {});
+    // The simulator taking its commands from the test (m_sim->Command), answering the client
+    // as a router does.
+    void StartSimByHand(const std::vector<std::string>& arguments = {});
     // The simulator's exit code (0: the client followed the scenario); its log on failure.
     ::testing::AssertionResult SimPassed(int timeoutSeconds = 30);
 
@@ -44,4 +48,7 @@ protected:
     unsigned m_nPort = 0;
     std::unique_ptr<ConsoleClient> m_client;
     std::unique_ptr<SimProcess> m_sim;
+
+private:
+    void RunSim(const std::vector<std::string>& arguments, bool byHand);
 };

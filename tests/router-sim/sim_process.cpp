@@ -26,15 +26,20 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ignored);
 }
 
-SimProcess::SimProcess(const TempDir& dir, const std::vector<std::string>& arguments)
+SimProcess::SimProcess(const TempDir& dir, const std::vector<std::string>& arguments,
+                       bool commandsOnStdin)
     : m_outPath(dir.Path("sim.out")), m_errPath(dir.Path("sim.err")) {
     std::vector<std::string> command = {KOV_ROUTER_SIM};
     command.insert(command.end(), arguments.begin(), arguments.end());
+    int commands[2] = {-1, -1};
+    if (commandsOnStdin && pipe2(commands, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
     m_pid = fork();
     if (m_pid == 0) {
         int out = open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int in = open("/dev/null", O_RDONLY);
+        int in = commandsOnStdin ? commands[0] : open("/dev/null", O_RDONLY);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         dup2(in, STDIN_FILENO);
@@ -46,9 +51,23 @@ SimProcess::SimProcess(const TempDir& dir, const std::vector<std::string>& argum
         execv(argv[0], argv.data());
         _exit(127);
     }
+    if (commandsOnStdin) {
+        close(commands[0]);
+        m_commands = commands[1];
+    }
+}
+
+void SimProcess::Command(const std::string& line) {
+    const std::string bytes = line + "\n";
+    if (m_commands < 0 || write(m_commands, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
+        throw std::runtime_error("the simulator takes no commands");
+    }
 }
 
 SimProcess::~SimProcess() {
+    if (m_commands >= 0) {
+        close(m_commands);
+    }
     if (m_pid > 0) {
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);

@@ -20,7 +20,9 @@ private:
 
 class SimProcess {
 public:
-    SimProcess(const TempDir& dir, const std::vector<std::string>& arguments);
+    // With `commandsOnStdin` the simulator takes commands from Command(); else its input is empty.
+    SimProcess(const TempDir& dir, const std::vector<std::string>& arguments,
+               bool commandsOnStdin = false);
     ~SimProcess(); // kills the child if it still runs
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
@@ -29,9 +31,12 @@ public:
     int Wait(int timeoutSeconds = 15);
     std::string Output() const;
     std::string Errors() const;
+    // One command line for a simulator run by hand.
+    void Command(const std::string& line);
 
 private:
     pid_t m_pid = -1;
+    int m_commands = -1;
     std::string m_outPath;
     std::string m_errPath;
 };
