@@ -1,6 +1,7 @@
 #include "crypto/des.h"
 
 #include "crypto/des_tables.h"
+#include "crypto/wipe.h"
 
 namespace {
 
@@ -99,8 +100,9 @@ template <int Count> void CryptBlocks(uint32_t* words, const uint32_t schedule[3
     }
 }
 
-template <int Count> void CryptBufferBlocks(unsigned char* buffer, const uint32_t schedule[32]) {
-    uint32_t words[2 * Count];
+// `words` is the caller's room for 2 * Count words, which hold the blocks in clear.
+template <int Count>
+void CryptBufferBlocks(unsigned char* buffer, const uint32_t schedule[32], uint32_t* words) {
     for (int i = 0; i < 2 * Count; ++i) {
         words[i] = LoadBigEndian(buffer + 4 * i);
     }
@@ -114,14 +116,18 @@ void CryptBuffer(const unsigned char key[8], int direction, unsigned char* buffe
                  unsigned int length) {
     constexpr unsigned int kSideBySide = 4;
     uint32_t schedule[32];
+    uint32_t words[2 * kSideBySide];
     DesSetKey(key, direction, schedule);
     unsigned int offset = 0;
     for (; length - offset >= 8 * kSideBySide; offset += 8 * kSideBySide) {
-        CryptBufferBlocks<kSideBySide>(buffer + offset, schedule);
+        CryptBufferBlocks<kSideBySide>(buffer + offset, schedule, words);
     }
     for (; length - offset >= 8; offset += 8) {
-        CryptBufferBlocks<1>(buffer + offset, schedule);
+        CryptBufferBlocks<1>(buffer + offset, schedule, words);
     }
+    // What is derived from the key, and a block in clear: a passcode, a PIN.
+    WipeBytes(schedule);
+    WipeBytes(words);
 }
 
 } // namespace

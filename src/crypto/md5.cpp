@@ -1,5 +1,7 @@
 #include "crypto/md5.h"
 
+#include "crypto/wipe.h"
+
 #include <cstring>
 
 namespace {
@@ -42,9 +44,9 @@ void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t 
 }
 
 // One 64-byte block into the chaining values; the constants T[i] = floor(2^32 * |sin(i)|) and
-// the shift amounts are those printed in RFC 1321 section 3.4.
-void Transform(uint32_t state[4], const unsigned char block[64]) {
-    uint32_t x[16];
+// the shift amounts are those printed in RFC 1321 section 3.4. `x` is the caller's room for the
+// block as words, which may hold a key.
+void Transform(uint32_t state[4], const unsigned char block[64], uint32_t x[16]) {
     for (int i = 0; i < 16; ++i) {
         x[i] = LoadLittleEndian(block + 4 * i);
     }
@@ -153,13 +155,15 @@ void MD5Update(MD5_CTX* context, const unsigned char* input, unsigned int inputL
         return;
     }
     std::memcpy(context->buffer + buffered, input, free);
-    Transform(context->state, context->buffer);
+    uint32_t words[16];
+    Transform(context->state, context->buffer, words);
     unsigned int done = free;
     // Whole blocks straight from the input: the same bytes in the same order as through the
     // buffer, without the copy.
     for (; inputLen - done >= 64; done += 64) {
-        Transform(context->state, input + done);
+        Transform(context->state, input + done, words);
     }
+    WipeBytes(words);
     std::memcpy(context->buffer, input + done, inputLen - done);
 }
 
@@ -177,4 +181,6 @@ void MD5Final(MD5_CTX* context) {
     for (int i = 0; i < 4; ++i) {
         StoreLittleEndian(context->digest + 4 * i, context->state[i]);
     }
+    // The last block digested, padding and all, may have held a key.
+    WipeBytes(context->buffer);
 }

@@ -2,6 +2,7 @@
 
 #include "crypto/mpi.h"
 #include "crypto/random.h"
+#include "crypto/wipe.h"
 
 #include <cstring>
 
@@ -36,6 +37,8 @@ int RsaPublicBlock(unsigned char* output, unsigned int* outputLen, const unsigne
         return RSA_ERR_LEN;
     }
     MpiDigit m[MPI_MAX_DIGITS];
+    // The block may hold a session key in clear.
+    WipeBytesOnExit wipeMessage(m);
     MpiDigit n[MPI_MAX_DIGITS];
     MpiDigit e[MPI_MAX_DIGITS];
     MpiDecode(m, MPI_MAX_DIGITS, input, inputLen);
@@ -59,6 +62,7 @@ int RsaPublicEncrypt(unsigned char* output, unsigned int* outputLen, const unsig
         return RSA_ERR_LEN;
     }
     unsigned char block[RSA_MAX_MODULUS_LEN];
+    WipeBytesOnExit wipeBlock(block);
     const unsigned int paddingLen = k - inputLen - 3;
     block[0] = 0x00;
     block[1] = 0x02;

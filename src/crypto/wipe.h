@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <type_traits>
 
 void WipeBytes(void* data, size_t size);
 
@@ -27,4 +28,18 @@ public:
 
 private:
     std::string& m_text;
+};
+
+// Wipes an object of plain bytes (a message record) when the scope it guards ends.
+template <typename T> class WipeBytesOnExit {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    explicit WipeBytesOnExit(T& object) : m_object(object) {}
+    ~WipeBytesOnExit() { WipeBytes(&m_object, sizeof m_object); }
+    WipeBytesOnExit(const WipeBytesOnExit&) = delete;
+    WipeBytesOnExit& operator=(const WipeBytesOnExit&) = delete;
+
+private:
+    T& m_object;
 };

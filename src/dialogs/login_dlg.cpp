@@ -112,7 +112,9 @@ void CLoginDlg::UpdateTexts() {
 }
 
 DialogOutcome CLoginDlg::OnOK(const std::string& userName, const std::string& passcode) {
+    WipeString(m_strPasscode);
     m_strPasscode = passcode;
+    m_bPasscodeTaken = false;
     // Logged before the checks, so that a refused name shows in the log too.
     m_log.AddText("User name\t: " + VisibleText(userName), STYLE_NORMAL);
     m_strUserName = userName;
@@ -150,6 +152,11 @@ DialogOutcome CLoginDlg::OnOK(const std::string& userName, const std::string& pa
     m_settings.RememberUserName(m_strUserName);
     outcome.endResult = End(IDOK);
     return outcome;
+}
+
+void CLoginDlg::ForgetPasscode() {
+    m_bPasscodeTaken = HoldsPasscode();
+    WipeString(m_strPasscode);
 }
 
 int CLoginDlg::OnCancel() {

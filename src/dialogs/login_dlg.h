@@ -63,6 +63,11 @@ public:
     // nothing when the dialog is not active (any more).
     std::optional<int> OnLoginMessage(unsigned message);
 
+    // The session has taken the passcode: it is wiped, but the dialog still counts as holding
+    // one from an earlier run (a run ended from outside is judged by that).
+    void ForgetPasscode();
+    bool HoldsPasscode() const { return !m_strPasscode.empty() || m_bPasscodeTaken; }
+
     const LoginDlgControls& Controls() const { return m_controls; }
     // The non-empty remembered user names, most recent first; the first is preselected.
     const std::vector<std::string>& UserNameChoices() const { return m_userNameChoices; }
@@ -90,4 +95,5 @@ private:
     IMonitorLog& m_log;
     LoginDlgControls m_controls;
     std::vector<std::string> m_userNameChoices;
+    bool m_bPasscodeTaken = false;
 };

@@ -3,6 +3,7 @@
 #include "crypto/des.h"
 #include "crypto/md5.h"
 #include "crypto/rsa.h"
+#include "crypto/wipe.h"
 
 #include <cstring>
 
@@ -59,6 +60,8 @@ bool SealCredentials(const SessionMessage& msg, unsigned char sealed[KOV_SEALED_
     unsigned int sealedLength = KOV_SEALED_LENGTH;
     const int result = RsaPublicEncrypt(sealed, &sealedLength, plain,
                                         static_cast<unsigned int>(end - plain), &key);
+    // The session key in clear.
+    WipeBytes(plain);
     return result == 0 && sealedLength == KOV_SEALED_LENGTH;
 }
 
@@ -88,7 +91,10 @@ bool DigestMatches(const unsigned char* digested, unsigned int digestedLength,
     MD5Update(&context, inner, 16);
     MD5Update(&context, sessionKey, 8);
     MD5Final(&context);
-    return std::memcmp(context.digest, digest, 16) == 0;
+    const bool matches = std::memcmp(context.digest, digest, 16) == 0;
+    // What was digested last held the session key.
+    WipeBytes(&context, sizeof context);
+    return matches;
 }
 
 void OpenReceivedAttributes(SessionMessage& msg, const unsigned char* signedChallenge,

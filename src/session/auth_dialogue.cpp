@@ -4,6 +4,7 @@
 #include "platform/ipv4_address.h"
 #include "platform/socket_errors.h"
 #include "platform/string_table.h"
+#include "platform/visible_text.h"
 #include "settings/login_settings.h"
 
 #include <cstring>
@@ -60,7 +61,7 @@ void CSessionSocket::OnAuthAnswer(const SessionMessage& msg) {
         break;
     default:
         SetState(AUTH_IDLE);
-        m_bHaveCredentials = false;
+        ForgetCredentials();
         PrepareMessage(MSG_NONE);
         LogEvent("- Goto idle state -", "Auth mode: Unexpected answer received");
         NotifyLoginFailed(stateBefore);
@@ -93,7 +94,7 @@ void CSessionSocket::OnNewPinConfirmation(const SessionMessage& msg) {
         break;
     default:
         SetState(AUTH_IDLE);
-        m_bHaveCredentials = false;
+        ForgetCredentials();
         LogEvent("- Goto idle state -", "Auth mode: Unexpected answer received");
         NotifyLoginFailed(stateBefore);
         return;
@@ -114,7 +115,7 @@ void CSessionSocket::InitiateLogin(const std::string& strUser, const std::string
     uint32_t address = 0;
     int error = 0;
     if (!ResolveIpv4(centralSite, &address, &error)) {
-        LogEvent(text, "Central site \"" + centralSite +
+        LogEvent(text, "Central site \"" + VisibleText(centralSite) +
                            "\" not found: " + SocketErrorDescription(error));
         return;
     }
@@ -122,6 +123,7 @@ void CSessionSocket::InitiateLogin(const std::string& strUser, const std::string
     ForgetSessionKey();
     // The central site is addressed at the port number the client listens on.
     TakeAsPeer({address, static_cast<unsigned>(m_settings.m_nListenPort)}, centralSite);
+    ForgetCredentials();
     m_strSavedPasscode = strPasscode;
     m_strSavedUserName = strUser;
     m_bHaveCredentials = true;

@@ -24,11 +24,11 @@ void CSessionSocket::OnCheckRequest(const SessionMessage& msg) {
     if (m_bHaveCredentials) {
         PrepareMessage(KOV_AUTH_REQ);
         if (!PutCredentials(m_strSavedUserName, m_strSavedPasscode)) {
-            m_bHaveCredentials = false;
+            ForgetCredentials();
             return;
         }
     } else if (DriveDialogue(msg) != IDOK) {
-        m_bHaveCredentials = false;
+        ForgetCredentials();
         SendCurrentMessage(WAIT_ANSWER);
         return;
     }
@@ -36,6 +36,6 @@ void CSessionSocket::OnCheckRequest(const SessionMessage& msg) {
     // Made once per session: a retry or a login with a new PIN reuses it.
     RandomBytes(m_abSessionKey, sizeof m_abSessionKey);
     std::memcpy(m_outgoing.m_abRouterKey, m_abRouterKey, sizeof m_abRouterKey);
-    m_bHaveCredentials = false;
+    ForgetCredentials();
     SendCurrentMessage(WAIT_ANSWER);
 }

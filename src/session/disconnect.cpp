@@ -33,7 +33,7 @@ void CSessionSocket::OnDisconnectConfirmation(const SessionMessage& msg) {
         const bool wasAuthenticated = m_bAuthenticated;
         SetState(m_nSavedState);
         m_nSavedState = AUTH_IDLE;
-        m_bHaveCredentials = false;
+        ForgetCredentials();
         m_bAuthenticated = false;
         LogEvent("- Disconnect Confirmation -", "");
         ForgetSessionKey();
@@ -46,7 +46,7 @@ void CSessionSocket::OnDisconnectConfirmation(const SessionMessage& msg) {
 }
 
 void CSessionSocket::OnErrorIndication(const SessionMessage& msg) {
-    m_bHaveCredentials = false;
+    ForgetCredentials();
     if (m_loginDlg.m_bActive) {
         m_platform.dialogs.PostLoginAbort(m_loginDlg);
     }

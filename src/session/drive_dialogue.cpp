@@ -4,6 +4,7 @@
 #include "session/session_socket.h"
 
 #include "crypto/random.h"
+#include "crypto/wipe.h"
 #include "dialogs/new_pin_dlg.h"
 #include "dialogs/pin_mode_dlg.h"
 #include "dialogs/show_pin_dlg.h"
@@ -33,6 +34,8 @@ int CSessionSocket::OnLoginCommand() {
     } else if (result == IDCANCEL && m_nState != AUTH_MSGBOX) {
         SetState(AUTH_IDLE);
     }
+    // Kept for the check request, or not to be sent at all: the dialog keeps no copy.
+    m_loginDlg.ForgetPasscode();
     return result;
 }
 
@@ -52,8 +55,11 @@ int CSessionSocket::DriveDialogue(const SessionMessage& received) {
         return AskForPasscode(KOV_AUTH_REQ);
     case AUTH_NEXT_CODE:
         return AskForPasscode(KOV_NEXTCODE_REQ);
-    case AUTH_NPIN_SERVER_MODE:
-        return ShowAssignedPin(FieldText(received.m_szPin));
+    case AUTH_NPIN_SERVER_MODE: {
+        std::string pin = FieldText(received.m_szPin);
+        WipeOnExit wipePin(pin);
+        return ShowAssignedPin(pin);
+    }
     case AUTH_NPIN_USER_MODE:
         return ChooseNewPin(received.m_nPinAlphanumeric, received.m_nPinMinLength,
                             received.m_nPinMaxLength);
@@ -72,23 +78,26 @@ int CSessionSocket::RunLoginDialog() {
 
 int CSessionSocket::AskForPasscode(uint8_t nMessageType) {
     int result = RunLoginDialog();
+    bool put = false;
     if (result == IDOK) {
         PrepareMessage(nMessageType);
         if (nMessageType == KOV_AUTH_REQ) {
             std::memcpy(m_outgoing.m_abRouterKey, m_abRouterKey, sizeof m_abRouterKey);
         }
-        if (!PutCredentials(m_loginDlg.m_strUserName, m_loginDlg.m_strPasscode)) {
-            return IDCANCEL;
-        }
-        return IDOK;
+        put = PutCredentials(m_loginDlg.m_strUserName, m_loginDlg.m_strPasscode);
+    }
+    // The passcode is in the message now, or is not to be sent: the dialog keeps no copy.
+    m_loginDlg.ForgetPasscode();
+    if (result == IDOK) {
+        return put ? IDOK : IDCANCEL;
     }
     if (result == IDCANCEL || result == ID_LOGIN_DISCONNECT) {
-        m_bHaveCredentials = false;
+        ForgetCredentials();
         PrepareDisconnectRequest();
         return result;
     }
-    if (m_loginDlg.m_strPasscode.empty() || m_loginDlg.m_strUserName.empty()) {
-        m_bHaveCredentials = false;
+    if (!m_loginDlg.HoldsPasscode() || m_loginDlg.m_strUserName.empty()) {
+        ForgetCredentials();
         PrepareDisconnectRequest();
     } else if (result == ID_LOGIN_ABORTED) {
         PrepareMessage(MSG_NONE);
@@ -131,7 +140,8 @@ int CSessionSocket::ChooseNewPin(int nAlphanumeric, int nMinLength, int nMaxLeng
 }
 
 int CSessionSocket::ChoosePinMode(const SessionMessage& received) {
-    const std::string pin = FieldText(received.m_szPin);
+    std::string pin = FieldText(received.m_szPin);
+    WipeOnExit wipePin(pin);
     const int alphanumeric = received.m_nPinAlphanumeric;
     const int minLength = received.m_nPinMinLength;
     const int maxLength = received.m_nPinMaxLength;

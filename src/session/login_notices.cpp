@@ -4,6 +4,7 @@
 #include "session/session_socket.h"
 
 #include "platform/string_table.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ bool LoginInProgress(SessionState state) {
 } // namespace
 
 std::string CSessionSocket::PeerTitle() const {
-    return m_strPeerName.empty() ? m_strPeerAddress : m_strPeerName;
+    return VisibleText(m_strPeerName.empty() ? m_strPeerAddress : m_strPeerName);
 }
 
 void CSessionSocket::NotifyLoginEvent(LoginEvent event, const std::string& title,

@@ -3,6 +3,7 @@
 
 #include "platform/ipv4_address.h"
 #include "platform/string_table.h"
+#include "platform/visible_text.h"
 #include "session/record_text.h"
 #include "settings/login_settings.h"
 
@@ -32,9 +33,10 @@ void CSessionSocket::OnLoginRequest(const SessionMessage& msg, const UdpAddress&
     const std::string warning = VersionWarning(m_nPeerVersion);
     const std::string keyText = HexText(msg.m_abRouterKey, sizeof msg.m_abRouterKey);
     std::memcpy(m_abRouterKey, msg.m_abRouterKey, sizeof m_abRouterKey);
-    text += "\nRouter\t\t: " + FieldText(msg.m_szRouterName) +
-            "\nSerial#\t\t: " + FieldText(msg.m_szSerial) +
-            "\nInfo\t\t: " + FieldText(msg.m_szRouterInfo) +
+    // The router's texts, shown: a line break or an escape sequence in them is written out.
+    text += "\nRouter\t\t: " + VisibleText(FieldText(msg.m_szRouterName)) +
+            "\nSerial#\t\t: " + VisibleText(FieldText(msg.m_szSerial)) +
+            "\nInfo\t\t: " + VisibleText(FieldText(msg.m_szRouterInfo)) +
             "\nPubKey\t\t: " + keyText.substr(0, 15) + "...";
 
     if (m_loginDlg.m_bActive || m_nState == AUTH_MSGBOX) {
@@ -60,7 +62,7 @@ void CSessionSocket::OnLoginRequest(const SessionMessage& msg, const UdpAddress&
         text += "\n- Treated as Disconnect Confirmation -\n";
         const bool wasAuthenticated = m_bAuthenticated;
         SetState(AUTH_IDLE);
-        m_bHaveCredentials = false;
+        ForgetCredentials();
         m_bAuthenticated = false;
         LogEvent(text, warning);
         ForgetSessionKey();
@@ -92,15 +94,16 @@ void CSessionSocket::AcceptLoginRequest(const SessionMessage& msg, const UdpAddr
     if (score != TRUSTED_SCORE) {
         if (m_settings.m_bRejectNewClients) {
             SetState(AUTH_IDLE);
-            m_bHaveCredentials = false;
-            LogEvent("", "Untrusted router \"" + (routerName.empty() ? senderAddress : routerName) +
-                             "\" (" + senderAddress + ") rejected");
+            ForgetCredentials();
+            LogEvent("", "Untrusted router \"" +
+                             VisibleText(routerName.empty() ? senderAddress : routerName) + "\" (" +
+                             senderAddress + ") rejected");
             return;
         }
         if (m_platform.messageBox.MessageBox(prompt, "Warning", MB_YESNO | MB_ICONEXCLAMATION) !=
             IDYES) {
             SetState(AUTH_IDLE);
-            m_bHaveCredentials = false;
+            ForgetCredentials();
             return;
         }
         if (!m_settings.m_routerList.TrustRouter(request, matched)) {

@@ -1,6 +1,7 @@
 #include "session/main_frame.h"
 
 #include "platform/string_table.h"
+#include "platform/visible_text.h"
 #include "session/session_message.h"
 
 namespace {
@@ -77,8 +78,8 @@ void CMainFrame::OnClose() {
         return;
     }
     const bool namePeer = m_socket.State() == AUTH_DONE && !m_socket.PeerName().empty();
-    const std::string question =
-        namePeer ? FormatString(194, m_socket.PeerName()) : std::string(LoadString(195));
+    const std::string question = namePeer ? FormatString(194, VisibleText(m_socket.PeerName()))
+                                          : std::string(LoadString(195));
     if (m_platform.messageBox.MessageBox(question, LoadString(128),
                                          MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
         m_socket.Disconnect(DISCONNECT_QUIT);

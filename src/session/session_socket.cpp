@@ -1,6 +1,7 @@
 #include "session/session_socket.h"
 
 #include "crypto/random.h"
+#include "crypto/wipe.h"
 #include "platform/ipv4_address.h"
 #include "platform/socket_errors.h"
 #include "platform/string_table.h"
@@ -20,7 +21,7 @@ CSessionSocket::CSessionSocket(CMainFrame& frame, PlatformServices& platform,
 bool CSessionSocket::OpenListenPort(unsigned nPort) {
     SetState(AUTH_IDLE);
     m_nSavedState = AUTH_IDLE;
-    m_bHaveCredentials = false;
+    ForgetCredentials();
     m_bQuitting = false;
     m_bAuthenticated = false;
     m_nPeerVersion = 0;
@@ -44,8 +45,10 @@ void CSessionSocket::OnDatagram(const unsigned char* data, size_t length,
                                 const UdpAddress& sender) {
     const std::string line = "\nIncomming UDP packet from " + FormatIpv4(sender.address) +
                              ", Port " + std::to_string(sender.port);
-    // A record of its own: nothing a datagram carries reaches the session before it is taken.
+    // A record of its own: nothing a datagram carries reaches the session before it is taken. It
+    // may hold the router's PIN for the user: wiped once the datagram is handled.
     SessionMessage msg{};
+    WipeBytesOnExit wipeMsg(msg);
     const int size = static_cast<int>(std::min<size_t>(length, KOV_MAX_DATAGRAM));
     if (DecodeMessage(&msg, data, size, m_abRouterKey, m_abSessionKey) != 0) {
         LogEvent(line + "\n- Message ignored -\n", "Can't decode received message");
@@ -57,8 +60,10 @@ void CSessionSocket::OnDatagram(const unsigned char* data, size_t length,
         return;
     }
     // Only a message the session takes may end its wait: a stray sender must not cancel the
-    // time-out of a session it has no part in.
+    // time-out of a session it has no part in. The message waited for is not sent again, so the
+    // passcode or PIN it carried goes; every answer is built afresh.
     m_frame.StopWaitTimer();
+    PrepareMessage(MSG_NONE);
     Dispatch(msg, sender);
 }
 
@@ -120,6 +125,8 @@ int CSessionSocket::SendCurrentMessage(WaitKind nWait) {
 
     unsigned char buffer[KOV_MAX_DATAGRAM];
     int length = EncodeMessage(&m_outgoing, buffer);
+    // The record keeps no copy of the key between sends.
+    WipeBytes(m_outgoing.m_abSessionKey);
     if (length < 0) {
         // Only the sealed credentials can fail to encode.
         LogEvent("", std::strlen(m_outgoing.m_szPasscode) > MAX_SEALED_PASSCODE
@@ -151,8 +158,14 @@ int CSessionSocket::SendCurrentMessage(WaitKind nWait) {
 }
 
 void CSessionSocket::PrepareMessage(uint8_t nType) {
-    m_outgoing = SessionMessage{};
+    WipeBytes(&m_outgoing, sizeof m_outgoing);
     m_outgoing.m_nType = nType;
+}
+
+void CSessionSocket::ForgetCredentials() {
+    m_bHaveCredentials = false;
+    WipeString(m_strSavedPasscode);
+    WipeString(m_strSavedUserName);
 }
 
 void CSessionSocket::LogEvent(const std::string& strEvent, const std::string& strError) {
@@ -195,7 +208,7 @@ void CSessionSocket::ReportSocketError(const std::string& strWhere, int nCode) {
 void CSessionSocket::EndSessionSilently(const std::string& strText, const std::string& strError) {
     const SessionState stateBefore = m_nState;
     SetState(AUTH_IDLE);
-    m_bHaveCredentials = false;
+    ForgetCredentials();
     LogEvent(strText + ": Error - Goto idle state -", strError);
     NotifyLoginFailed(stateBefore);
 }
@@ -206,7 +219,7 @@ void CSessionSocket::NewChallenge() {
 }
 
 void CSessionSocket::ForgetSessionKey() {
-    std::memset(m_abSessionKey, 0, sizeof m_abSessionKey);
+    WipeBytes(m_abSessionKey);
 }
 
 void CSessionSocket::ShowLoginState(bool bAuthenticated) {
@@ -218,8 +231,11 @@ void CSessionSocket::ShowLoginState(bool bAuthenticated) {
 void CSessionSocket::OnRouterSilent() {
     const std::string text = FormatString(171, PeerTitle());
     m_platform.log.AddText("Error: Time out : " + text, STYLE_RED);
+    // Nothing is sent again: the passcode or PIN the unanswered message carried goes, before the
+    // box lets other datagrams build the next message.
+    PrepareMessage(MSG_NONE);
     LoginStateBox(LOGIN_ROUTER_SILENT, text, LoadString(174));
-    m_bHaveCredentials = false;
+    ForgetCredentials();
     m_bAuthenticated = false;
     ShowLoginState(false);
 }

@@ -70,7 +70,8 @@ public:
     const std::string& PeerAddress() const { return m_strPeerAddress; }
     unsigned PeerPort() const { return m_peer.port; }
     const std::string& PeerName() const { return m_strPeerName; }
-    // The router as the user knows it: its name, else its address.
+    // The router as the user knows it, to be shown: its name, else its address, in its visible
+    // form.
     std::string PeerTitle() const;
     const CLoginDlg& LoginDialog() const { return m_loginDlg; }
 
@@ -104,8 +105,11 @@ private:
     int ChoosePinMode(const SessionMessage& received);
     int RunLoginDialog();
 
-    // Starts the outgoing record afresh as a message of the type.
+    // Starts the outgoing record afresh as a message of the type; what the last one carried (a
+    // passcode, a PIN) is wiped.
     void PrepareMessage(uint8_t nType);
+    // The credentials typed before the router asked: used once or given up, and wiped either way.
+    void ForgetCredentials();
     bool PutCredentials(const std::string& strUser, const std::string& strPasscode);
     void PrepareDisconnectRequest();
     void NewChallenge();

@@ -276,6 +276,22 @@ TEST_F(LoginDlgTest, ConfirmedNameMovesToTheTopOfTheHistoryAndIsOfferedFirstNext
               (std::array<std::string, 5>{"bob", "ann", "", "cid", ""}));
 }
 
+TEST_F(LoginDlgTest, ATakenPasscodeIsWipedButStillCountsAsGiven) {
+    EXPECT_FALSE(dlg.HoldsPasscode());
+    Open(AUTH_DEVICE_OK);
+    ASSERT_EQ(dlg.OnOK("bob", "1234").endResult, IDOK);
+    dlg.ForgetPasscode();
+    EXPECT_EQ(dlg.m_strPasscode, "");
+    EXPECT_TRUE(dlg.HoldsPasscode());
+    dlg.ForgetPasscode();
+    EXPECT_TRUE(dlg.HoldsPasscode());
+    // A later answer without a passcode is one without.
+    Open(AUTH_DEVICE_OK);
+    ASSERT_EQ(dlg.OnOK("bob", "").endResult, IDOK);
+    dlg.ForgetPasscode();
+    EXPECT_FALSE(dlg.HoldsPasscode());
+}
+
 TEST_F(LoginDlgTest, NoRememberedNamesOfferNothing) {
     Open(AUTH_DEVICE_OK);
     EXPECT_TRUE(dlg.UserNameChoices().empty());

@@ -1,8 +1,8 @@
 // The terminal front end as an attacker and a clumsy user try it, on a pseudo-terminal whose
-// screen is rebuilt from what the client wrote: secrets typed while a box comes up or typed
-// ahead, the router's PIN with a stray datagram during its display, control characters and an
-// endless line typed, a paused terminal, boxes offered any line, and the user's wish for no
-// colour.
+// screen is rebuilt from what the client wrote: router texts full of escape sequences and line
+// breaks, secrets typed while a box comes up or typed ahead, the router's PIN with a stray
+// datagram during its display, control characters and an endless line typed, a paused terminal,
+// boxes offered any line, and the user's wish for no colour.
 #include "e2e/e2e_fixture.h"
 #include "e2e/screen.h"
 
@@ -59,6 +59,56 @@ protected:
         ASSERT_TRUE(m_client->Saw("Passcode: > "));
     }
 };
+
+TEST_F(TerminalSafetyTest, RouterTextsCannotMoveTheCursorEraseOrFakeLines) {
+    // The name climbs three lines and erases the screen below: the heading of the warning, in the
+    // box, and the log lines above its own. The info fakes an answered question on a line of its
+    // own; the serial number erases its line.
+    const std::string name = "\033[3A\033[J";
+    const std::string serial = "S\033[2K";
+    const std::string info = "x\r\n[Yes/No] > yes";
+    StartClient(ConsoleClient::Io::TERMINAL);
+    StartSim("login; expect login-resp", {"--name", name, "--serial", serial, "--info", info});
+    ASSERT_TRUE(m_client->Saw("[Yes/No] > "));
+    m_client->Drain(200);
+
+    // The screen, tabs expanded: each field on the line of its label, in its visible form.
+    const std::string screen = ScreenOf(m_client->Output());
+    EXPECT_NE(screen.find("An unknown router is requesting your authentication information."),
+              std::string::npos)
+        << screen;
+    for (const auto& [label, shown] :
+         {std::pair{"\nRouter ", ": \\x1b[3A\\x1b[J"}, std::pair{"\nName ", ": \\x1b[3A\\x1b[J"},
+          std::pair{"\nSerial# ", ": S\\x1b[2K"},
+          std::pair{"\nInfo ", ": x\\x0d\\x0a[Yes/No] > yes"}}) {
+        const size_t at = screen.find(label);
+        ASSERT_NE(at, std::string::npos) << label << screen;
+        const std::string line = screen.substr(at + 1, screen.find('\n', at + 1) - at - 1);
+        EXPECT_TRUE(line.ends_with(shown)) << line;
+    }
+    EXPECT_EQ(screen.find("\n[Yes/No] > yes"), std::string::npos) << screen;
+
+    m_client->Send("yes");
+    ASSERT_TRUE(m_client->Saw("=== Login to central site \"\\x1b[3A\\x1b[J\" ==="));
+    ASSERT_TRUE(m_client->Saw("Login: > "));
+    ASSERT_TRUE(SimPassed());
+    m_client->Send(".cancel");
+    ASSERT_TRUE(m_client->Saw("kovlogin> "));
+
+    // The saved log holds the same visible text, and the line breaks of its own layout only.
+    const std::string saved = m_dir.Path("monitor.log");
+    m_client->Send("save " + saved);
+    ASSERT_TRUE(m_client->Saw("(The log was saved to "));
+    const std::string log = ReadFile(saved);
+    EXPECT_EQ(log.find('\033'), std::string::npos) << log;
+    EXPECT_NE(log.find("Router\t\t: \\x1b[3A\\x1b[J\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Info\t\t: x\\x0d\\x0a[Yes/No] > yes\r\n"), std::string::npos) << log;
+    for (size_t at = log.find('\r'); at != std::string::npos; at = log.find('\r', at + 1)) {
+        ASSERT_EQ(log[at + 1], '\n') << "a carriage return of its own at " << at;
+    }
+    // The trusted router list keeps the router as it presented itself.
+    EXPECT_NE(ReadFile(m_dir.Path("KELDO.INI")).find(name), std::string::npos);
+}
 
 TEST_F(TerminalSafetyTest, BoxDuringThePasscodeKeepsTheEchoOffAndGetsNothingOfThePasscode) {
     StartClient(ConsoleClient::Io::TERMINAL);

@@ -1,5 +1,6 @@
 #include "reliability/process_figures.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,4 +58,40 @@ unsigned UdpQueueBytes(unsigned port) {
                 most, static_cast<unsigned>(std::stoul(queues.substr(split + 1), nullptr, 16)));
     }
     return most;
+}
+
+std::vector<MemoryRegion> ProcessMemory(pid_t pid) {
+    std::vector<MemoryRegion> regions;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const int mem = ::open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (mem < 0)
+        return regions;
+    // start-end perms offset device inode [name]
+    std::ifstream maps(proc + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, inode, name;
+        fields >> range >> perms >> offset >> device >> inode;
+        std::getline(fields >> std::ws, name);
+        if (perms.empty() || perms[0] != 'r' || name == "[vvar]" || name == "[vsyscall]")
+            continue;
+        const size_t dash = range.find('-');
+        const unsigned long start = std::stoul(range.substr(0, dash), nullptr, 16);
+        const unsigned long end = std::stoul(range.substr(dash + 1), nullptr, 16);
+        MemoryRegion region{name.empty() ? "anonymous" : name, std::string(end - start, '\0')};
+        size_t done = 0;
+        while (done < region.bytes.size()) {
+            const ssize_t got = ::pread(mem, region.bytes.data() + done, region.bytes.size() - done,
+                                        static_cast<off_t>(start + done));
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+        }
+        region.bytes.resize(done);
+        if (done != 0)
+            regions.push_back(std::move(region));
+    }
+    ::close(mem);
+    return regions;
 }

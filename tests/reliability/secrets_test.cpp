@@ -1,13 +1,19 @@
-// No secret leaves the client in clear: full logins on a terminal, one with a new PIN and one with
-// the token's next code, and then the terminal's output, the saved monitor log and the profile
-// are searched for every passcode, PIN, token code and session key of the run. The session keys
-// are learnt the way the router learns them: a relay between client and simulator opens the
-// sealed credentials with the simulator's private key. Nor does the client leave a core dump.
+// No secret leaves the client in clear, and none stays in it: full logins on a terminal, with a
+// new PIN the user chooses, with one the router assigns, and with the token's next code, and then
+// the terminal's output, the saved monitor log, the profile and, once the sessions have ended, the
+// client's memory are searched for every passcode, PIN, token code and session key of the run. The
+// session keys are learnt the way the router learns them: a relay between client and simulator
+// opens the sealed credentials with the simulator's private key. Nor does the client leave a core
+// dump.
 #include "e2e/e2e_fixture.h"
+#include "e2e/screen.h"
+#include "reliability/process_figures.h"
 #include "support/openssl_des.h"
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -15,8 +21,6 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
-#include <csignal>
-#include <filesystem>
 #include <poll.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -165,17 +169,22 @@ std::string ReadFile(const std::string& path) {
 
 class SecretsTest : public E2eTest {
 protected:
-    void StartRoutedSim(const std::string& script) {
-        StartSim(script, {"--client", "127.0.0.1:" + std::to_string(m_relay->Port())});
+    void StartRoutedSim(const std::string& script, std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.end(),
+                         {"--client", "127.0.0.1:" + std::to_string(m_relay->Port())});
+        StartSim(script, arguments);
     }
 
     std::unique_ptr<Relay> m_relay;
 };
 
-TEST_F(SecretsTest, NoPasscodePinTokenCodeOrSessionKeyIsWrittenAnywhere) {
-    std::ofstream(m_dir.Path("users.txt")) << "pinuser " << kPin << " pinuser-seed new-pin=user\n"
-                                           << "drift " << kPin << " drift-seed next-code\n";
+TEST_F(SecretsTest, NoPasscodePinTokenCodeOrSessionKeyIsWrittenAnywhereOrKeptInMemory) {
+    std::ofstream(m_dir.Path("users.txt"))
+        << "pinuser " << kPin << " pinuser-seed new-pin=user\n"
+        << "pinserver " << kPin << " pinserver-seed new-pin=server\n"
+        << "drift " << kPin << " drift-seed next-code\n";
     const std::string firstCode = Token("pinuser");
+    const std::string serverCode = Token("pinserver");
     const std::string driftCode = Token("drift");
     const std::string nextCode = Token("drift", 1);
     StartClient(ConsoleClient::Io::TERMINAL);
@@ -199,7 +208,27 @@ TEST_F(SecretsTest, NoPasscodePinTokenCodeOrSessionKeyIsWrittenAnywhere) {
     ASSERT_TRUE(m_client->Saw("- Disconnect Confirmation -"));
     ASSERT_TRUE(SimPassed());
 
-    // The token's next code, then the end of the session by the quit command.
+    // A PIN the router assigns, shown for its 10 seconds, and a login with it; eight digits, so
+    // that no other figure of the run is taken for it.
+    StartRoutedSim("login; expect login-resp; expect auth-req ok; expect newpin-req ok within 30; "
+                   "expect auth-req ok; expect disconnect-req",
+                   {"--pin-rules", "8,8,0"});
+    LogIn("pinserver", kPin + serverCode, false);
+    ASSERT_TRUE(m_client->Saw("[Show your new PIN for 10 s] > "));
+    m_client->Send("");
+    ASSERT_TRUE(m_client->Saw("Your new PIN is: "));
+    ASSERT_TRUE(m_client->Saw(" s left."));
+    const size_t pinAt = m_client->Output().rfind("Your new PIN is: ") + 17;
+    const std::string assignedPin = m_client->Output().substr(pinAt, 8);
+    ASSERT_TRUE(m_client->Saw("(The PIN display has ended.)", 15000));
+    ASSERT_TRUE(m_client->Saw("Passcode: > "));
+    m_client->Send(assignedPin + serverCode);
+    ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
+    m_client->Send("disconnect");
+    ASSERT_TRUE(m_client->Saw("- Disconnect Confirmation -"));
+    ASSERT_TRUE(SimPassed());
+
+    // The token's next code, the log saved, and the end of the session.
     StartRoutedSim("login; expect login-resp; expect auth-req ok; expect nextcode-req ok; "
                    "expect disconnect-req");
     LogIn("drift", kPin + driftCode, false);
@@ -209,11 +238,14 @@ TEST_F(SecretsTest, NoPasscodePinTokenCodeOrSessionKeyIsWrittenAnywhere) {
     const std::string saved = m_dir.Path("monitor.log");
     m_client->Send("save " + saved);
     ASSERT_TRUE(m_client->Saw("(The log was saved to "));
-    m_client->Send("quit");
-    ASSERT_TRUE(m_client->Saw("[Yes/No] > "));
-    m_client->Send("yes");
-    EXPECT_EQ(m_client->Wait(), 0);
+    m_client->Send("disconnect");
+    ASSERT_TRUE(m_client->Saw("- Disconnect Confirmation -"));
+    ASSERT_TRUE(m_client->Saw("kovlogin> "));
     ASSERT_TRUE(SimPassed());
+    // The protocol needs none of the secrets any more: the client's memory as it is now.
+    const std::vector<MemoryRegion> memory = ProcessMemory(m_client->Pid());
+    m_client->Send("quit");
+    EXPECT_EQ(m_client->Wait(), 0);
 
     // The session keys, from the sealed credentials; the passcodes, PIN and code they open
     // prove that they are the keys the client used.
@@ -239,11 +271,14 @@ TEST_F(SecretsTest, NoPasscodePinTokenCodeOrSessionKeyIsWrittenAnywhere) {
         }
     }
     ASSERT_EQ(opened, (std::vector<std::string>{kPin + firstCode, kNewPin, kNewPin + firstCode,
+                                                kPin + serverCode, "", assignedPin + serverCode,
                                                 kPin + driftCode, nextCode}));
 
     std::vector<std::pair<std::string, std::string>> secrets = {{"PIN", kPin},
                                                                 {"new PIN", kNewPin},
+                                                                {"assigned PIN", assignedPin},
                                                                 {"token code", firstCode},
+                                                                {"token code", serverCode},
                                                                 {"token code", driftCode},
                                                                 {"next token code", nextCode}};
     for (const Bytes& k : keys) {
@@ -251,14 +286,27 @@ TEST_F(SecretsTest, NoPasscodePinTokenCodeOrSessionKeyIsWrittenAnywhere) {
         secrets.emplace_back("session key", Hex(k, "0123456789abcdef"));
         secrets.emplace_back("session key", Hex(k, "0123456789ABCDEF"));
     }
-    const std::pair<std::string, std::string> places[] = {
-        {"the terminal", m_client->Output()},
+    // The assigned PIN is shown on the terminal on purpose: what must not stay is the PIN on the
+    // screen, which the rebuilt screen tells.
+    Screen screen(50, 160);
+    screen.Feed(m_client->Output());
+    std::vector<std::pair<std::string, std::string>> places = {
+        {"the terminal's screen", screen.Text()},
+        {"the terminal's output", m_client->Output()},
         {"the saved monitor log", ReadFile(saved)},
         {"the profile", ReadFile(m_dir.Path("KELDO.INI"))}};
+    ASSERT_FALSE(memory.empty()) << "the client's memory could not be read";
+    for (const MemoryRegion& region : memory)
+        places.emplace_back("the client's memory (" + region.name + ")", region.bytes);
     for (const auto& [where, text] : places) {
         ASSERT_FALSE(text.empty()) << where;
-        for (const auto& [what, secret] : secrets)
-            EXPECT_EQ(text.find(secret), std::string::npos) << "the " << what << " is in " << where;
+        for (const auto& [what, secret] : secrets) {
+            if (what == "assigned PIN" && where == "the terminal's output")
+                continue;
+            for (size_t at = text.find(secret); at != std::string::npos;
+                 at = text.find(secret, at + 1))
+                ADD_FAILURE() << "the " << what << " is in " << where << " at " << at;
+        }
     }
 }
 
