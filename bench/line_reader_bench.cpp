@@ -26,10 +26,11 @@ size_t Feed(LineReader& reader, const std::string& input) {
 }
 
 void BM_LineReaderEndlessLine(benchmark::State& state) {
-    const std::string input(static_cast<size_t>(state.range(0)), 'x');
+    std::string input(static_cast<size_t>(state.range(0)), 'x');
+    input += '\n';
     for (auto _ : state) {
         LineReader reader;
-        benchmark::DoNotOptimize(Feed(reader, input + "\n"));
+        benchmark::DoNotOptimize(Feed(reader, input));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
     state.SetComplexityN(state.range(0));
