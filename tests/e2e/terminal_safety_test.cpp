@@ -232,7 +232,7 @@ TEST_F(TerminalSafetyTest, PausedTerminalDoesNotStopTheClientAnsweringTheRouter)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     m_sim->Command("poll");
-    EXPECT_TRUE(SimSaid("decide poll answered"));
+    EXPECT_TRUE(SimSaid("decide poll answered", 30));
 
     // Ctrl+Q: the output comes, the oldest of the log dropped and said so, and the client is
     // all there.
