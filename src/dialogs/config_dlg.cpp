@@ -1,6 +1,7 @@
 #include "dialogs/config_dlg.h"
 
 #include "platform/string_table.h"
+#include "platform/visible_text.h"
 #include "settings/login_settings.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ std::string PropertiesCaption(const CRouterDlg& dlg) {
     for (const std::string* field : {&dlg.m_strRouterName, &dlg.m_strRouterAddress,
                                      &dlg.m_strRouterSerial, &dlg.m_strRouterKey}) {
         if (!field->empty()) {
-            return "Properties of " + *field;
+            return "Properties of " + VisibleText(*field);
         }
     }
     return "Properties of ";

@@ -5,6 +5,7 @@
 #include "dialogs/qt_text.h"
 #include "dialogs/router_dlg_widget.h"
 #include "platform/string_table.h"
+#include "platform/visible_text.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -129,8 +130,10 @@ void ConfigDlgWidget::Refill() {
     m_routerList->clear();
     QTreeWidgetItem* focused = nullptr;
     for (const RouterRow& row : m_model.Rows()) {
-        auto* item = new QTreeWidgetItem(m_routerList, {ToQString(row.name), ToQString(row.address),
-                                                        ToQString(row.serial), ToQString(row.key)});
+        // The profile's values as they are shown; the rows keep them as they are.
+        auto* item = new QTreeWidgetItem(
+            m_routerList, {ToQString(VisibleText(row.name)), ToQString(VisibleText(row.address)),
+                           ToQString(VisibleText(row.serial)), ToQString(VisibleText(row.key))});
         item->setIcon(0, m_routerIcon);
         item->setSelected(row.selected);
         if (row.focused) {

@@ -66,6 +66,18 @@ TEST_F(ConfigDlgWidgetTest, OpensWithTheSettingsAndTheList) {
     EXPECT_FALSE(properties->isEnabled());
 }
 
+TEST(ConfigDlgWidgetText, ProfileValuesAreShownInTheirVisibleFormAndKeptAsTheyAre) {
+    TempSettings temp;
+    temp.settings.m_strCentralSite = "10.0.0.1";
+    temp.settings.m_routerList.Append({"Gate\033[2J", "Gate\033[2J", "S\t1", "10.1.1.1", "k"});
+    CConfigDlg model{temp.settings, [](int) {}};
+    ConfigDlgWidget dlg(model, HelpCallback{});
+    QTreeWidgetItem* row = Named<QTreeWidget>(dlg, "Trusted Routers")->topLevelItem(0);
+    EXPECT_EQ(row->text(0), "Gate\\x1b[2J");
+    EXPECT_EQ(row->text(2), "S\\x091");
+    EXPECT_EQ(model.Rows().at(0).name, "Gate\033[2J");
+}
+
 TEST_F(ConfigDlgWidgetTest, SelectingAndDeletingRowsFromTheList) {
     ShowActive(*dlg);
     ClickRow(1);
