@@ -60,12 +60,15 @@ unsigned UdpQueueBytes(unsigned port) {
     return most;
 }
 
-std::vector<MemoryRegion> ProcessMemory(pid_t pid) {
-    std::vector<MemoryRegion> regions;
+size_t VisitProcessMemory(
+    pid_t pid,
+    const std::function<void(const std::string& name, const std::string& bytes)>& visit) {
+    constexpr unsigned long kLargest = 1ul << 30;
     const std::string proc = "/proc/" + std::to_string(pid);
     const int mem = ::open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
     if (mem < 0)
-        return regions;
+        return 0;
+    size_t visited = 0;
     // start-end perms offset device inode [name]
     std::ifstream maps(proc + "/maps");
     std::string line;
@@ -79,19 +82,23 @@ std::vector<MemoryRegion> ProcessMemory(pid_t pid) {
         const size_t dash = range.find('-');
         const unsigned long start = std::stoul(range.substr(0, dash), nullptr, 16);
         const unsigned long end = std::stoul(range.substr(dash + 1), nullptr, 16);
-        MemoryRegion region{name.empty() ? "anonymous" : name, std::string(end - start, '\0')};
+        if (end - start > kLargest)
+            continue;
+        std::string bytes(end - start, '\0');
         size_t done = 0;
-        while (done < region.bytes.size()) {
-            const ssize_t got = ::pread(mem, region.bytes.data() + done, region.bytes.size() - done,
+        while (done < bytes.size()) {
+            const ssize_t got = ::pread(mem, bytes.data() + done, bytes.size() - done,
                                         static_cast<off_t>(start + done));
             if (got <= 0)
                 break;
             done += static_cast<size_t>(got);
         }
-        region.bytes.resize(done);
-        if (done != 0)
-            regions.push_back(std::move(region));
+        bytes.resize(done);
+        if (done != 0) {
+            visit(name.empty() ? "anonymous" : name, bytes);
+            ++visited;
+        }
     }
     ::close(mem);
-    return regions;
+    return visited;
 }

@@ -2,9 +2,9 @@
 // contents, and the queue of a UDP socket.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
-#include <vector>
 
 // The child of this process whose command name is `name`, or -1.
 pid_t ChildProcess(const std::string& name);
@@ -15,12 +15,10 @@ long ProcessMemoryKb(pid_t pid, const std::string& field);
 // The bytes waiting in the receive queue of the IPv4 UDP socket bound to `port`.
 unsigned UdpQueueBytes(unsigned port);
 
-// One readable mapping of a process and the bytes it held.
-struct MemoryRegion {
-    std::string name; // the mapped file, [heap], [stack], or "anonymous"
-    std::string bytes;
-};
-
-// Everything the process can read of its own memory, read through /proc/PID/mem as a debugger
-// does (root can, whatever the process allows). Mappings that cannot be read are left out.
-std::vector<MemoryRegion> ProcessMemory(pid_t pid);
+// Every readable mapping of the process, read through /proc/PID/mem as a debugger does (root
+// can, whatever the process allows), handed to `visit` one at a time with the mapped file's name,
+// [heap], [stack] or "anonymous". Mappings of more than 1 GiB are reserved address space (a
+// sanitizer's shadow), not the program's data, and are left out, as are those that cannot be
+// read. The number of mappings read; 0 when the memory could not be opened.
+size_t VisitProcessMemory(
+    pid_t pid, const std::function<void(const std::string& name, const std::string& bytes)>& visit);

@@ -242,10 +242,6 @@ TEST_F(SecretsTest, NoPasscodePinTokenCodeOrSessionKeyIsWrittenAnywhereOrKeptInM
     ASSERT_TRUE(m_client->Saw("- Disconnect Confirmation -"));
     ASSERT_TRUE(m_client->Saw("kovlogin> "));
     ASSERT_TRUE(SimPassed());
-    // The protocol needs none of the secrets any more: the client's memory as it is now.
-    const std::vector<MemoryRegion> memory = ProcessMemory(m_client->Pid());
-    m_client->Send("quit");
-    EXPECT_EQ(m_client->Wait(), 0);
 
     // The session keys, from the sealed credentials; the passcodes, PIN and code they open
     // prove that they are the keys the client used.
@@ -286,27 +282,37 @@ TEST_F(SecretsTest, NoPasscodePinTokenCodeOrSessionKeyIsWrittenAnywhereOrKeptInM
         secrets.emplace_back("session key", Hex(k, "0123456789abcdef"));
         secrets.emplace_back("session key", Hex(k, "0123456789ABCDEF"));
     }
-    // The assigned PIN is shown on the terminal on purpose: what must not stay is the PIN on the
-    // screen, which the rebuilt screen tells.
-    Screen screen(50, 160);
-    screen.Feed(m_client->Output());
-    std::vector<std::pair<std::string, std::string>> places = {
-        {"the terminal's screen", screen.Text()},
-        {"the terminal's output", m_client->Output()},
-        {"the saved monitor log", ReadFile(saved)},
-        {"the profile", ReadFile(m_dir.Path("KELDO.INI"))}};
-    ASSERT_FALSE(memory.empty()) << "the client's memory could not be read";
-    for (const MemoryRegion& region : memory)
-        places.emplace_back("the client's memory (" + region.name + ")", region.bytes);
-    for (const auto& [where, text] : places) {
-        ASSERT_FALSE(text.empty()) << where;
+    auto expectNoSecretIn = [&](const std::string& where, const std::string& text) {
         for (const auto& [what, secret] : secrets) {
+            // Shown on the terminal on purpose: what must not stay is the PIN on the screen.
             if (what == "assigned PIN" && where == "the terminal's output")
                 continue;
             for (size_t at = text.find(secret); at != std::string::npos;
                  at = text.find(secret, at + 1))
                 ADD_FAILURE() << "the " << what << " is in " << where << " at " << at;
         }
+    };
+
+    // The protocol needs none of the secrets any more: the client's memory as it is now.
+    EXPECT_GT(VisitProcessMemory(m_client->Pid(),
+                                 [&](const std::string& name, const std::string& bytes) {
+                                     expectNoSecretIn("the client's memory (" + name + ")", bytes);
+                                 }),
+              0u)
+        << "the client's memory could not be read";
+    m_client->Send("quit");
+    EXPECT_EQ(m_client->Wait(), 0);
+
+    Screen screen(50, 160);
+    screen.Feed(m_client->Output());
+    const std::pair<std::string, std::string> places[] = {
+        {"the terminal's screen", screen.Text()},
+        {"the terminal's output", m_client->Output()},
+        {"the saved monitor log", ReadFile(saved)},
+        {"the profile", ReadFile(m_dir.Path("KELDO.INI"))}};
+    for (const auto& [where, text] : places) {
+        ASSERT_FALSE(text.empty()) << where;
+        expectNoSecretIn(where, text);
     }
 }
 
