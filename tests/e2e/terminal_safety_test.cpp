@@ -5,6 +5,7 @@
 // boxes offered any line, and the user's wish for no colour.
 #include "e2e/e2e_fixture.h"
 #include "e2e/screen.h"
+#include "reliability/process_figures.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -50,6 +51,17 @@ void SendJunk(unsigned port, int count) {
 
 class TerminalSafetyTest : public E2eTest {
 protected:
+    bool ClientTookItsDatagrams() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (UdpQueueBytes(m_nPort) != 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
     // The login dialog's passcode prompt of a login the simulator started.
     void UpToThePasscode(const std::string& user) {
         ASSERT_TRUE(m_client->Saw("[Yes/No] > "));
@@ -227,9 +239,11 @@ TEST_F(TerminalSafetyTest, PausedTerminalDoesNotStopTheClientAnsweringTheRouter)
     // any buffer keeps, and the router polls.
     m_client->Type("\x13");
     m_client->Drain(200);
+    // Each burst is taken in before the next: a full receive queue would drop the router's poll
+    // as well, and a slow machine (valgrind) would then wait for a poll that never came.
     for (int i = 0; i < 30; ++i) {
         SendJunk(m_nPort, 100);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(ClientTookItsDatagrams()) << UdpQueueBytes(m_nPort) << " bytes still queued";
     }
     m_sim->Command("poll");
     EXPECT_TRUE(SimSaid("decide poll answered", 30));
