@@ -205,6 +205,7 @@ std::string CLoginDlg::CentralSiteName() {
 size_t CLoginDlg::PasscodeLimit() const {
     switch (m_nSessionState) {
     case AUTH_IDLE: // kept by the Login command and sent sealed after the check request
+    case AUTH_DISCONNECT_WAIT:
     case AUTH_DEVICE_OK:
     case AUTH_TRY_AGAIN:
     case AUTH_USER_NPIN:

@@ -40,8 +40,10 @@ void CSessionSocket::OnAuthAnswer(const SessionMessage& msg) {
             text = "- keep orginal state -";
         }
         error = "Authentification failed";
-        m_platform.messageBox.MessageBox(LoadString(170), LoadString(174),
-                                         MB_ICONHAND | MB_SYSTEMMODAL);
+        AskUser([this] {
+            return m_platform.messageBox.MessageBox(LoadString(170), LoadString(174),
+                                                    MB_ICONHAND | MB_SYSTEMMODAL);
+        });
         break;
     case 2:
         SetState(AUTH_NEXT_CODE);
@@ -83,8 +85,10 @@ void CSessionSocket::OnNewPinConfirmation(const SessionMessage& msg) {
         LogEvent("New PIN accepted - goto AUTH_USER_NPIN state", "");
         break;
     case 1:
-        m_platform.messageBox.MessageBox(LoadString(173), LoadString(175),
-                                         MB_ICONHAND | MB_SYSTEMMODAL);
+        AskUser([this] {
+            return m_platform.messageBox.MessageBox(LoadString(173), LoadString(175),
+                                                    MB_ICONHAND | MB_SYSTEMMODAL);
+        });
         SetState(AUTH_TRY_AGAIN);
         LogEvent("- Goto AUTH_TRY_AGAIN state -", "NEW PIN refused");
         break;
@@ -119,15 +123,25 @@ void CSessionSocket::InitiateLogin(const std::string& strUser, const std::string
                            "\" not found: " + SocketErrorDescription(error));
         return;
     }
+    SendLoginInit(address, strUser, strPasscode);
+}
+
+void CSessionSocket::SendLoginInit(uint32_t address, const std::string& strUser,
+                                   const std::string& strPasscode) {
     PrepareMessage(KOV_LOGIN_INIT);
     ForgetSessionKey();
     // The central site is addressed at the port number the client listens on.
-    TakeAsPeer({address, static_cast<unsigned>(m_settings.m_nListenPort)}, centralSite);
+    TakeAsPeer({address, static_cast<unsigned>(m_settings.m_nListenPort)},
+               m_settings.m_strCentralSite);
+    // Credentials are kept only when there are some: an empty field is asked for when the
+    // router's check request comes.
     ForgetCredentials();
-    m_strSavedPasscode = strPasscode;
-    m_strSavedUserName = strUser;
-    m_bHaveCredentials = true;
+    if (!strUser.empty() && !strPasscode.empty()) {
+        m_strSavedPasscode = strPasscode;
+        m_strSavedUserName = strUser;
+        m_bHaveCredentials = true;
+    }
     SetState(AUTH_IDLE);
-    LogEvent(text, "");
+    LogEvent("Initiate Login - Send Login Request -", "");
     SendCurrentMessage(WAIT_ANSWER);
 }

@@ -27,12 +27,18 @@ void CSessionSocket::OnPoll() {
 }
 
 void CSessionSocket::OnDisconnectConfirmation(const SessionMessage& msg) {
+    if (m_bBusyRefused &&
+        std::memcmp(msg.m_abChallenge, m_abBusyChallenge, sizeof m_abBusyChallenge) == 0) {
+        // The router took the busy refusal of its login request; the session is as it was.
+        m_bBusyRefused = false;
+        LogEvent("- Disconnect Confirmation -", "");
+        return;
+    }
     if (std::memcmp(msg.m_abChallenge, m_abChallenge, sizeof m_abChallenge) != 0) {
         EndSessionSilently("", "Disconnect Authentication failed");
     } else {
         const bool wasAuthenticated = m_bAuthenticated;
-        SetState(m_nSavedState);
-        m_nSavedState = AUTH_IDLE;
+        SetState(AUTH_IDLE);
         ForgetCredentials();
         m_bAuthenticated = false;
         LogEvent("- Disconnect Confirmation -", "");

@@ -18,20 +18,42 @@ void CSessionSocket::PrepareLoginDialog() {
     m_loginDlg.m_nPeerVersion = m_nPeerVersion;
 }
 
+int CSessionSocket::AskUser(const std::function<int()>& run) {
+    const bool outer = m_bQuestionUp;
+    m_bQuestionUp = true;
+    const int result = run();
+    m_bQuestionUp = outer;
+    return result;
+}
+
+bool CSessionSocket::LoginMayStart(SessionState nState) {
+    return nState == AUTH_IDLE || nState == AUTH_DISCONNECT_WAIT;
+}
+
 int CSessionSocket::OnLoginCommand() {
-    PrepareLoginDialog();
     if (m_loginDlg.m_bActive) {
+        PrepareLoginDialog();
         m_platform.dialogs.BringLoginDialogForward(m_loginDlg);
         return IDCANCEL;
     }
-    int result = RunLoginDialog();
+    if (m_bQuestionUp) {
+        // The user answers the session's question or dialog that is up first.
+        return IDCANCEL;
+    }
+    PrepareLoginDialog();
+    const SessionState shown = m_nState;
+    const int result = RunLoginDialog();
     if (result == IDOK) {
-        if (m_nState != AUTH_LOGIN_REQ && m_nState != AUTH_DONE && m_nState != AUTH_MSGBOX) {
+        if (LoginMayStart(shown) && LoginMayStart(m_nState)) {
             InitiateLogin(m_loginDlg.m_strUserName, m_loginDlg.m_strPasscode);
+        } else if (shown != AUTH_LOGIN_REQ && shown != AUTH_DONE && shown != AUTH_MSGBOX) {
+            // The window asked for credentials, but the router's login has them to come.
+            LogEvent("Initiate Login - Send Login Request -",
+                     "A router's login is in progress - nothing sent -");
         }
     } else if (result == ID_LOGIN_DISCONNECT) {
         Disconnect(DISCONNECT_BUTTON);
-    } else if (result == IDCANCEL && m_nState != AUTH_MSGBOX) {
+    } else if (result == IDCANCEL && m_nState != AUTH_MSGBOX && m_nState != AUTH_DONE) {
         SetState(AUTH_IDLE);
     }
     // Kept for the check request, or not to be sent at all: the dialog keeps no copy.
@@ -41,13 +63,8 @@ int CSessionSocket::OnLoginCommand() {
 
 int CSessionSocket::DriveDialogue(const SessionMessage& received) {
     PrepareLoginDialog();
-    if (m_loginDlg.m_bActive) {
-        // The user answers in the dialog that is already up; nothing goes out for this prompt.
-        m_platform.dialogs.BringLoginDialogForward(m_loginDlg);
-        PrepareMessage(MSG_NONE);
-        return IDCANCEL;
-    }
-
+    // Nothing goes out unless the user's answer makes a message.
+    PrepareMessage(MSG_NONE);
     switch (m_nState) {
     case AUTH_DEVICE_OK:
     case AUTH_TRY_AGAIN:
@@ -70,14 +87,30 @@ int CSessionSocket::DriveDialogue(const SessionMessage& received) {
     }
 }
 
+bool CSessionSocket::AnswerOutdated(unsigned nChangesBefore, int nResult) {
+    // The router's error indication closes the dialog itself: the answer to that is the
+    // session's as ever.
+    if (m_nStateChanges == nChangesBefore || nResult == ID_LOGIN_ABORTED) {
+        return false;
+    }
+    LogEvent("- Answer dropped: the session changed while the dialog was up -", "");
+    PrepareMessage(MSG_NONE);
+    return true;
+}
+
 int CSessionSocket::RunLoginDialog() {
     m_loginDlg.m_strPeerAddress = m_strPeerAddress;
     m_loginDlg.m_strPeerName = m_strPeerName;
-    return m_platform.dialogs.RunLoginDialog(m_loginDlg);
+    return AskUser([this] { return m_platform.dialogs.RunLoginDialog(m_loginDlg); });
 }
 
 int CSessionSocket::AskForPasscode(uint8_t nMessageType) {
+    const unsigned changesBefore = m_nStateChanges;
     int result = RunLoginDialog();
+    if (AnswerOutdated(changesBefore, result)) {
+        m_loginDlg.ForgetPasscode();
+        return IDCANCEL;
+    }
     bool put = false;
     if (result == IDOK) {
         PrepareMessage(nMessageType);
@@ -99,8 +132,6 @@ int CSessionSocket::AskForPasscode(uint8_t nMessageType) {
     if (!m_loginDlg.HoldsPasscode() || m_loginDlg.m_strUserName.empty()) {
         ForgetCredentials();
         PrepareDisconnectRequest();
-    } else if (result == ID_LOGIN_ABORTED) {
-        PrepareMessage(MSG_NONE);
     }
     return result;
 }
@@ -108,7 +139,11 @@ int CSessionSocket::AskForPasscode(uint8_t nMessageType) {
 int CSessionSocket::ShowAssignedPin(const std::string& strPin) {
     CShowPinDlg dialog;
     dialog.m_strPin = strPin;
-    int result = m_platform.dialogs.RunShowPinDialog(dialog);
+    const unsigned changesBefore = m_nStateChanges;
+    int result = AskUser([&] { return m_platform.dialogs.RunShowPinDialog(dialog); });
+    if (AnswerOutdated(changesBefore, result)) {
+        return IDCANCEL;
+    }
     if (result == IDOK) {
         // The empty PIN confirms the router's own; the PIN itself never goes back.
         PrepareMessage(KOV_NEWPIN_REQ);
@@ -125,7 +160,11 @@ int CSessionSocket::ChooseNewPin(int nAlphanumeric, int nMinLength, int nMaxLeng
     dialog.m_bAlphanumeric = nAlphanumeric;
     dialog.m_nMinLength = nMinLength;
     dialog.m_nMaxLength = nMaxLength;
-    int result = m_platform.dialogs.RunNewPinDialog(dialog);
+    const unsigned changesBefore = m_nStateChanges;
+    int result = AskUser([&] { return m_platform.dialogs.RunNewPinDialog(dialog); });
+    if (AnswerOutdated(changesBefore, result)) {
+        return IDCANCEL;
+    }
     if (result != IDOK) {
         PrepareDisconnectRequest();
         return result;
@@ -148,7 +187,11 @@ int CSessionSocket::ChoosePinMode(const SessionMessage& received) {
 
     CPinModeDlg dialog;
     dialog.m_bGenerate = 0;
-    int result = m_platform.dialogs.RunPinModeDialog(dialog);
+    const unsigned changesBefore = m_nStateChanges;
+    int result = AskUser([&] { return m_platform.dialogs.RunPinModeDialog(dialog); });
+    if (AnswerOutdated(changesBefore, result)) {
+        return IDCANCEL;
+    }
     if (result != IDOK) {
         PrepareDisconnectRequest();
         return result;

@@ -1,6 +1,8 @@
-// A router's login request: the one place where the session's peer is taken from a datagram.
+// A router's login request: the one place where the session's peer and the router's key are
+// taken from a datagram, and only from one the user trusts.
 #include "session/session_socket.h"
 
+#include "crypto/random.h"
 #include "platform/ipv4_address.h"
 #include "platform/string_table.h"
 #include "platform/visible_text.h"
@@ -25,49 +27,48 @@ std::string VersionWarning(int version) {
 
 } // namespace
 
-void CSessionSocket::OnLoginRequest(const SessionMessage& msg, const UdpAddress& sender) {
-    const std::string senderAddress = FormatIpv4(sender.address);
-    std::string text =
-        "\nLogin request from " + senderAddress + ", Port " + std::to_string(sender.port);
-    m_nPeerVersion = msg.m_nVersion;
-    const std::string warning = VersionWarning(m_nPeerVersion);
+std::string CSessionSocket::LoginRequestText(const SessionMessage& msg, const UdpAddress& sender) {
     const std::string keyText = HexText(msg.m_abRouterKey, sizeof msg.m_abRouterKey);
-    std::memcpy(m_abRouterKey, msg.m_abRouterKey, sizeof m_abRouterKey);
     // The router's texts, shown: a line break or an escape sequence in them is written out.
-    text += "\nRouter\t\t: " + VisibleText(FieldText(msg.m_szRouterName)) +
-            "\nSerial#\t\t: " + VisibleText(FieldText(msg.m_szSerial)) +
-            "\nInfo\t\t: " + VisibleText(FieldText(msg.m_szRouterInfo)) +
-            "\nPubKey\t\t: " + keyText.substr(0, 15) + "...";
+    return "\nLogin request from " + FormatIpv4(sender.address) + ", Port " +
+           std::to_string(sender.port) +
+           "\nRouter\t\t: " + VisibleText(FieldText(msg.m_szRouterName)) +
+           "\nSerial#\t\t: " + VisibleText(FieldText(msg.m_szSerial)) +
+           "\nInfo\t\t: " + VisibleText(FieldText(msg.m_szRouterInfo)) +
+           "\nPubKey\t\t: " + keyText.substr(0, 15) + "...";
+}
 
-    if (m_loginDlg.m_bActive || m_nState == AUTH_MSGBOX) {
-        text += "\n- Return KOV_DISCONNECT_REQ because dialog is open -\n";
-        LogEvent(text, warning);
-        PrepareMessage(KOV_DISCONNECT_REQ);
-        NewChallenge();
-        ForgetSessionKey();
-        m_outgoing.m_nCode = 11;
-        // The box sets AUTH_IDLE when it closes; restoring AUTH_MSGBOX on the confirmation
-        // would leave the session answering every later request as busy.
-        m_nSavedState = m_nState == AUTH_MSGBOX ? AUTH_IDLE : m_nState;
-        SetState(AUTH_DISCONNECT_WAIT);
-        if (!HasPeer()) {
-            // No session yet (the user opened the login window first): the asking router is
-            // the only one to tell, and its confirmation is then recognised as the peer's.
-            TakeAsPeer(sender, senderAddress);
-        }
-        SendCurrentMessage(WAIT_ANSWER);
-        return;
-    }
+void CSessionSocket::SendBusyRefusal(const SessionMessage& msg, const UdpAddress& sender) {
+    LogEvent(LoginRequestText(msg, sender) +
+                 "\n- Return KOV_DISCONNECT_REQ because dialog is open -\n",
+             VersionWarning(msg.m_nVersion));
+    // A refusal of its own, not the session's message: the session's challenge, key, state,
+    // peer and wait stay as they are.
+    SessionMessage refusal{};
+    refusal.m_nType = KOV_DISCONNECT_REQ;
+    refusal.m_nCode = 11;
+    RandomBytes(m_abBusyChallenge, sizeof m_abBusyChallenge);
+    std::memcpy(refusal.m_abChallenge, m_abBusyChallenge, sizeof m_abBusyChallenge);
+    m_bBusyRefused = true;
+    SendDatagram(refusal, sender);
+}
+
+void CSessionSocket::OnLoginRequest(const SessionMessage& msg, const UdpAddress& sender) {
+    const std::string text = LoginRequestText(msg, sender);
+    const std::string warning = VersionWarning(msg.m_nVersion);
     if (m_nState == AUTH_DISCONNECT_WAIT) {
-        text += "\n- Treated as Disconnect Confirmation -\n";
         const bool wasAuthenticated = m_bAuthenticated;
+        m_nPeerVersion = msg.m_nVersion;
         SetState(AUTH_IDLE);
         ForgetCredentials();
         m_bAuthenticated = false;
-        LogEvent(text, warning);
+        LogEvent(text + "\n- Treated as Disconnect Confirmation -\n", warning);
         ForgetSessionKey();
         ShowLoginState(false);
         NotifySessionEnded(wasAuthenticated);
+        if (m_bQuitting) {
+            m_platform.mainWindow.PostClose();
+        }
         return;
     }
     AcceptLoginRequest(msg, sender, text, warning);
@@ -100,8 +101,17 @@ void CSessionSocket::AcceptLoginRequest(const SessionMessage& msg, const UdpAddr
                              senderAddress + ") rejected");
             return;
         }
-        if (m_platform.messageBox.MessageBox(prompt, "Warning", MB_YESNO | MB_ICONEXCLAMATION) !=
-            IDYES) {
+        const unsigned changesBefore = m_nStateChanges;
+        const int answer = AskUser([&] {
+            return m_platform.messageBox.MessageBox(prompt, "Warning",
+                                                    MB_YESNO | MB_ICONEXCLAMATION);
+        });
+        if (m_nStateChanges != changesBefore) {
+            LogEvent("- Login request dropped: the session changed while the question was up -",
+                     "");
+            return;
+        }
+        if (answer != IDYES) {
             SetState(AUTH_IDLE);
             ForgetCredentials();
             return;
@@ -111,6 +121,10 @@ void CSessionSocket::AcceptLoginRequest(const SessionMessage& msg, const UdpAddr
         }
     }
 
+    // The router is one the user trusts: from now on its key checks what it signs and seals the
+    // credentials, and it is the session's peer.
+    std::memcpy(m_abRouterKey, msg.m_abRouterKey, sizeof m_abRouterKey);
+    m_nPeerVersion = msg.m_nVersion;
     PrepareMessage(KOV_LOGIN_RESP);
     NewChallenge();
     TakeAsPeer(sender, senderAddress);

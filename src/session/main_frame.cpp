@@ -74,14 +74,18 @@ void CMainFrame::OnTimer(unsigned nIDEvent) {
 }
 
 void CMainFrame::OnClose() {
-    if (CloseIfNothingToEnd()) {
+    // Exit chosen again while the question is up is the same question.
+    if (m_bAskingToQuit || CloseIfNothingToEnd()) {
         return;
     }
     const bool namePeer = m_socket.State() == AUTH_DONE && !m_socket.PeerName().empty();
     const std::string question = namePeer ? FormatString(194, VisibleText(m_socket.PeerName()))
                                           : std::string(LoadString(195));
-    if (m_platform.messageBox.MessageBox(question, LoadString(128),
-                                         MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
+    m_bAskingToQuit = true;
+    const int answer =
+        m_platform.messageBox.MessageBox(question, LoadString(128), MB_YESNO | MB_ICONEXCLAMATION);
+    m_bAskingToQuit = false;
+    if (answer == IDYES) {
         m_socket.Disconnect(DISCONNECT_QUIT);
     }
 }

@@ -44,4 +44,5 @@ private:
 
     PlatformServices& m_platform;
     WaitKind m_nWaiting = WAIT_NONE;
+    bool m_bAskingToQuit = false;
 };

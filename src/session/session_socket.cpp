@@ -10,6 +10,7 @@
 #include "settings/login_settings.h"
 
 #include <cstring>
+#include <string.h>
 
 CSessionSocket::CSessionSocket(CMainFrame& frame, PlatformServices& platform,
                                LoginSettings& settings)
@@ -19,13 +20,18 @@ CSessionSocket::CSessionSocket(CMainFrame& frame, PlatformServices& platform,
 }
 
 bool CSessionSocket::OpenListenPort(unsigned nPort) {
+    // Whatever the session was doing is over: its wait and its icon with it.
+    m_frame.StopWaitTimer();
+    if (m_bAuthenticated) {
+        ShowLoginState(false);
+    }
     SetState(AUTH_IDLE);
-    m_nSavedState = AUTH_IDLE;
     ForgetCredentials();
     m_bQuitting = false;
     m_bAuthenticated = false;
     m_nPeerVersion = 0;
     m_nListenPort = static_cast<int>(nPort);
+    PrepareMessage(MSG_NONE);
 
     if (!m_platform.transport.Create(nPort)) {
         ReportSocketError("Create Socket", -1);
@@ -54,17 +60,50 @@ void CSessionSocket::OnDatagram(const unsigned char* data, size_t length,
         LogEvent(line + "\n- Message ignored -\n", "Can't decode received message");
         return;
     }
-    if (!(msg.m_nType == KOV_LOGIN_REQ && m_nState == AUTH_IDLE) && !IsFromPeer(sender)) {
+    const bool loginRequest = msg.m_nType == KOV_LOGIN_REQ;
+    if (!(loginRequest && m_nState == AUTH_IDLE) && !IsFromPeer(sender)) {
         LogEvent(line + "\n- Message ignored -",
                  "State/Address/Message violation in received message.");
+        return;
+    }
+    if (SomethingUp() && NeedsTheUser(msg)) {
+        // No box or dialog opens inside another: however many arrive, one is up at a time.
+        if (loginRequest) {
+            SendBusyRefusal(msg, sender);
+        } else {
+            LogEvent(line + "\n- Message ignored -", "A dialog of the session is open");
+        }
         return;
     }
     // Only a message the session takes may end its wait: a stray sender must not cancel the
     // time-out of a session it has no part in. The message waited for is not sent again, so the
     // passcode or PIN it carried goes; every answer is built afresh.
-    m_frame.StopWaitTimer();
+    EndWait();
     PrepareMessage(MSG_NONE);
     Dispatch(msg, sender);
+}
+
+bool CSessionSocket::NeedsTheUser(const SessionMessage& msg) const {
+    switch (msg.m_nType) {
+    case KOV_LOGIN_REQ:
+        return true;
+    case KOV_CHECK_REQ:
+        return m_nState == AUTH_LOGIN_REQ && !m_bHaveCredentials &&
+               std::memcmp(msg.m_abChallenge, m_abChallenge, sizeof m_abChallenge) == 0;
+    case KOV_AUTH_CON:
+    case KOV_NEXTCODE_CON:
+        return AwaitsAuthAnswer(m_nState) && msg.m_nCode >= 1 && msg.m_nCode <= 5;
+    case KOV_NEWPIN_CON:
+        return msg.m_nCode >= 0 && msg.m_nCode <= 2;
+    default:
+        return false;
+    }
+}
+
+void CSessionSocket::EndWait() {
+    if (m_frame.Waiting() != WAIT_QUIT) {
+        m_frame.StopWaitTimer();
+    }
 }
 
 bool CSessionSocket::IsFromPeer(const UdpAddress& sender) const {
@@ -121,28 +160,10 @@ int CSessionSocket::SendCurrentMessage(WaitKind nWait) {
     // Every message carries the session's current key and tag for the encoder.
     std::memcpy(m_outgoing.m_abSessionKey, m_abSessionKey, sizeof m_abSessionKey);
     std::memcpy(m_outgoing.m_abSessionTag, m_abSessionTag, sizeof m_abSessionTag);
-    m_outgoing.m_nSequence = m_nSendSequence;
-
-    unsigned char buffer[KOV_MAX_DATAGRAM];
-    int length = EncodeMessage(&m_outgoing, buffer);
+    const int sent = SendDatagram(m_outgoing, m_peer);
     // The record keeps no copy of the key between sends.
     WipeBytes(m_outgoing.m_abSessionKey);
-    if (length < 0) {
-        // Only the sealed credentials can fail to encode.
-        LogEvent("", std::strlen(m_outgoing.m_szPasscode) > MAX_SEALED_PASSCODE
-                         ? "Passcode longer than 24 characters - Message not sent -"
-                         : "Credentials can't be sealed with the router's key - Message not "
-                           "sent -");
-        return -1;
-    }
-    ++m_nSendSequence;
-
-    int sent = m_platform.transport.SendTo(buffer, length, m_peer);
-    if (sent < length) {
-        m_platform.log.AddText("OnSend: Buffer incomplete.", STYLE_RED);
-    }
     if (sent == -1) {
-        ReportSocketError("SendTo", -1);
         if (nWait == WAIT_QUIT) {
             m_platform.mainWindow.PostClose();
         }
@@ -151,10 +172,50 @@ int CSessionSocket::SendCurrentMessage(WaitKind nWait) {
     if (nWait == WAIT_QUIT) {
         m_bQuitting = true;
     }
-    if (nWait != WAIT_NONE) {
+    // Nothing cuts the wait of a quit short: the program ends on time whatever else happens.
+    if (nWait != WAIT_NONE && m_frame.Waiting() != WAIT_QUIT) {
         m_frame.StartWaitTimer(nWait);
     }
     return sent;
+}
+
+int CSessionSocket::SendDatagram(const SessionMessage& msg, const UdpAddress& to) {
+    SessionMessage numbered = msg;
+    WipeBytesOnExit wipeNumbered(numbered);
+    numbered.m_nSequence = m_nSendSequence;
+    unsigned char buffer[KOV_MAX_DATAGRAM];
+    const int length = EncodeMessage(&numbered, buffer);
+    if (length < 0) {
+        // The box that tells of it lets other datagrams in: the credentials go first.
+        WipeBytes(&numbered, sizeof numbered);
+        EndUnsendableLogin(msg);
+        return -1;
+    }
+    ++m_nSendSequence;
+
+    const int sent = m_platform.transport.SendTo(buffer, length, to);
+    if (sent < length) {
+        m_platform.log.AddText("OnSend: Buffer incomplete.", STYLE_RED);
+    }
+    if (sent == -1) {
+        ReportSocketError("SendTo", -1);
+    }
+    return sent;
+}
+
+void CSessionSocket::EndUnsendableLogin(const SessionMessage& msg) {
+    // Only the sealed credentials can fail to encode.
+    const bool tooLong = strnlen(msg.m_szPasscode, sizeof msg.m_szPasscode) > MAX_SEALED_PASSCODE;
+    LogEvent("", tooLong ? "Passcode longer than 24 characters - Message not sent -"
+                         : "Credentials can't be sealed with the router's key - Message not "
+                           "sent -");
+    SetState(AUTH_IDLE);
+    ForgetCredentials();
+    PrepareMessage(MSG_NONE);
+    const std::string text = "The login at router \"" + PeerTitle() + "\" has ended: " +
+                             (tooLong ? "the passcode is longer than 24 characters."
+                                      : "the router's key can't seal the credentials.");
+    LoginStateBox(LOGIN_REFUSED, text, LoadString(174));
 }
 
 void CSessionSocket::PrepareMessage(uint8_t nType) {
@@ -200,8 +261,13 @@ void CSessionSocket::ReportSocketError(const std::string& strWhere, int nCode) {
     const std::string message = "Socket error in " + strWhere + "\n\n" +
                                 "Error code: " + std::to_string(nCode) + "\n\n" +
                                 SocketErrorDescription(nCode) + ".";
-    m_platform.messageBox.MessageBeep(MB_ICONASTERISK);
-    m_platform.messageBox.MessageBox(message, LoadString(57344), MB_ICONHAND);
+    // Every send fails while the network is down: one box at a time, the rest in the log.
+    if (!m_bSocketErrorUp) {
+        m_bSocketErrorUp = true;
+        m_platform.messageBox.MessageBeep(MB_ICONASTERISK);
+        m_platform.messageBox.MessageBox(message, LoadString(57344), MB_ICONHAND);
+        m_bSocketErrorUp = false;
+    }
     m_platform.log.AddText(message, STYLE_RED);
 }
 

@@ -11,6 +11,7 @@
 #include "session/session_states.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CMainFrame;
@@ -42,16 +43,20 @@ public:
     void Close();
 
     // A datagram the front end's endpoint received: its bytes (a longer one cut to
-    // KOV_MAX_DATAGRAM) and its sender.
+    // KOV_MAX_DATAGRAM) and its sender. One that needs the user while a box or dialog of the
+    // session is up opens no second one: a login request is refused as busy, anything else
+    // waits for the router to send it again.
     void OnDatagram(const unsigned char* data, size_t length, const UdpAddress& sender);
     // Sends the message last built to the peer and arms the wait timer; the bytes sent, or -1
     // (nothing to send, or the send failed). The timer's repetition calls it again: the same
     // message under the next sequence number.
     int SendCurrentMessage(WaitKind nWait);
 
-    // The Login command: the login dialog, and a login with the central site on OK.
+    // The Login command: the login dialog, and a login with the central site on OK while no
+    // router's login is under way.
     int OnLoginCommand();
-    // Starts a login with the configured central site; the credentials go out later.
+    // Starts a login with the configured central site; the credentials go out later. A central
+    // site given by name is looked up first.
     void InitiateLogin(const std::string& strUser, const std::string& strPasscode);
     // Ends an authenticated session from the client's side; DISCONNECT_QUIT also quits.
     void Disconnect(DisconnectReason nReason);
@@ -69,6 +74,8 @@ public:
     // before any), the name it announced (else its address).
     const std::string& PeerAddress() const { return m_strPeerAddress; }
     unsigned PeerPort() const { return m_peer.port; }
+    // Where every message goes and the only sender taken outside AUTH_IDLE.
+    const UdpAddress& Peer() const { return m_peer; }
     const std::string& PeerName() const { return m_strPeerName; }
     // The router as the user knows it, to be shown: its name, else its address, in its visible
     // form.
@@ -80,10 +87,20 @@ private:
     bool HasPeer() const { return m_peer.port != 0 && !m_strPeerAddress.empty(); }
     void TakeAsPeer(const UdpAddress& where, const std::string& address);
     void Dispatch(const SessionMessage& msg, const UdpAddress& sender);
+    // A box or dialog of the session is on the screen.
+    bool SomethingUp() const { return m_bQuestionUp || m_nState == AUTH_MSGBOX; }
+    // Whether the message would open a box or dialog of the session.
+    bool NeedsTheUser(const SessionMessage& msg) const;
+    // The refusal of a login request while a box or dialog is up: a disconnect request with
+    // code 11 to the router that asked, which changes nothing of the session.
+    void SendBusyRefusal(const SessionMessage& msg, const UdpAddress& sender);
+    // The login request's lines for the log: sender, router, serial number, info and key.
+    static std::string LoginRequestText(const SessionMessage& msg, const UdpAddress& sender);
 
     void OnLoginRequest(const SessionMessage& msg, const UdpAddress& sender);
     void AcceptLoginRequest(const SessionMessage& msg, const UdpAddress& sender,
                             const std::string& text, const std::string& warning);
+
     void OnCheckRequest(const SessionMessage& msg);
     void OnAuthAnswer(const SessionMessage& msg);
     void OnNewPinConfirmation(const SessionMessage& msg);
@@ -99,6 +116,11 @@ private:
     int DriveDialogue(const SessionMessage& received);
     // The login dialog's inputs from the session as it stands.
     void PrepareLoginDialog();
+    // Runs a question or dialog of the session: while it is up no other opens.
+    int AskUser(const std::function<int()>& run);
+    // After a dialog that asked for the router's prompt: true, with nothing prepared, when the
+    // session changed while it was up, so that its answer is no answer any more.
+    bool AnswerOutdated(unsigned nChangesBefore, int nResult);
     int AskForPasscode(uint8_t nMessageType);
     int ShowAssignedPin(const std::string& strPin);
     int ChooseNewPin(int nAlphanumeric, int nMinLength, int nMaxLength);
@@ -110,11 +132,27 @@ private:
     void PrepareMessage(uint8_t nType);
     // The credentials typed before the router asked: used once or given up, and wiped either way.
     void ForgetCredentials();
+    // Encodes the message under the next sequence number and sends it; the bytes sent, or -1
+    // (the message cannot be built, or the send failed, which the user is told of).
+    int SendDatagram(const SessionMessage& msg, const UdpAddress& to);
+    // A message that cannot be built ends the login: the user is told why.
+    void EndUnsendableLogin(const SessionMessage& msg);
+    // The login-init to the central site at `address`, the credentials kept for later.
+    void SendLoginInit(uint32_t address, const std::string& strUser,
+                       const std::string& strPasscode);
+    // No router's login is under way and the user is not authenticated: the Login command may
+    // start a login.
+    static bool LoginMayStart(SessionState nState);
     bool PutCredentials(const std::string& strUser, const std::string& strPasscode);
     void PrepareDisconnectRequest();
     void NewChallenge();
     void ForgetSessionKey();
-    void SetState(SessionState nState) { m_nState = nState; }
+    void SetState(SessionState nState) {
+        m_nState = nState;
+        ++m_nStateChanges;
+    }
+    // Stops the wait for the router's answer; the wait of a quit runs to its end.
+    void EndWait();
     // Back to AUTH_IDLE without a word to the router: a message the state does not expect, or
     // a router that failed its proof.
     void EndSessionSilently(const std::string& strText, const std::string& strError);
@@ -140,7 +178,9 @@ private:
     void NotifySessionEnded(bool bWasAuthenticated);
 
     SessionState m_nState = AUTH_IDLE;
-    SessionState m_nSavedState = AUTH_IDLE;
+    // Counts every setting of the state, so that code after a box or dialog sees whether the
+    // session changed while it was up.
+    unsigned m_nStateChanges = 0;
     bool m_bHaveCredentials = false;
     bool m_bQuitting = false;
     bool m_bAuthenticated = false;
@@ -163,6 +203,12 @@ private:
     // Header byte 3 of the next datagram: it counts every one the session sends, wrapping from
     // 255 to 0.
     uint8_t m_nSendSequence = 1;
+    // The challenge of the last busy refusal, so that the peer's confirmation of it is known.
+    unsigned char m_abBusyChallenge[8] = {};
+    bool m_bBusyRefused = false;
+    // A question or dialog of the session (not a session box: AUTH_MSGBOX) is up.
+    bool m_bQuestionUp = false;
+    bool m_bSocketErrorUp = false;
 
     // The text of the session box that is up, so that an event it already tells isn't repeated.
     std::string m_strSessionBoxText;

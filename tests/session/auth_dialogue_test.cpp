@@ -355,12 +355,35 @@ TEST_F(AuthDialogueTest, TheLoginCommandWhileAuthenticated) {
     ExpectNothingSent();
     EXPECT_EQ(session.State(), AUTH_DONE);
 
-    // Cancel forgets the state although the router still counts the user as logged in.
+    // Cancel leaves the session as it was: checked, and ended only by a disconnect.
     fake.loginScripts.push_back(PressCancel());
     session.OnLoginCommand();
-    EXPECT_EQ(session.State(), AUTH_IDLE);
+    EXPECT_EQ(session.State(), AUTH_DONE);
     EXPECT_TRUE(session.Authenticated());
     EXPECT_EQ(fake.trayIcons.back(), IDI_AUTHENTICATED);
+    RouterSends(DatagramBuilder(SESSION_CHECK).Add(TAG_SESSION_TAG, sessionTag).Build());
+    EXPECT_EQ(ClientSent().type, SESSION_PROOF);
+    session.Disconnect(DISCONNECT_BUTTON);
+    EXPECT_EQ(ClientSent().type, DISCONNECT_REQ);
+}
+
+// The Login command's passcode is sealed later, after the router's check request: no longer
+// than the seal holds, whatever the session was doing when the dialog opened.
+TEST_F(AuthDialogueTest, TheLoginCommandTakesNoPasscodeTheSealCannotHold) {
+    settings.m_strCentralSite = "127.0.0.1";
+    Authenticate();
+    session.Disconnect(DISCONNECT_BUTTON); // waiting for the confirmation: a login may start
+    ClientSent();
+    ASSERT_EQ(session.State(), AUTH_DISCONNECT_WAIT);
+    fake.loginScripts.push_back([](CLoginDlg& dialog) {
+        DialogOutcome tooLong = dialog.OnOK("bob", std::string(25, '7'));
+        EXPECT_FALSE(tooLong.Ends());
+        EXPECT_EQ(tooLong.messages.size(), 1u);
+        EXPECT_EQ(tooLong.messages.at(0).text, "Passcode too long.\nRe-enter Passcode.");
+        return dialog.OnOK("bob", std::string(24, '7')).endResult;
+    });
+    EXPECT_EQ(session.OnLoginCommand(), IDOK);
+    EXPECT_TRUE(session.HaveCredentials());
 }
 
 // An error indication closes the login dialog the check request opened.

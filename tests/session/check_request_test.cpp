@@ -109,16 +109,42 @@ INSTANTIATE_TEST_SUITE_P(CancelDisconnectOrClosedEmpty, GivingUp,
                                  WM_LOGIN_CLOSE); // closed from outside, fields empty
                          }));
 
-TEST_F(CheckRequestTest, APromptWhileTheLoginDialogIsUpSendsNothing) {
+TEST_F(CheckRequestTest, APromptWhileTheLoginDialogIsUpWaitsForTheRouterToAskAgain) {
     AcceptLoginRequest();
     fake.loginScripts.push_back([&](CLoginDlg& dialog) {
         RouterSends(router.ChallengeAnswer(CHECK_REQ, challenge, sessionTag, Answer::Signed));
         return dialog.OnCancel();
     });
     session.OnLoginCommand();
-    EXPECT_EQ(fake.loginForwarded, 1);
     EXPECT_EQ(fake.loginRuns.size(), 1u);
     ExpectNothingSent();
+    // Cancel gives the router's login up, as it always did.
+    EXPECT_EQ(session.State(), AUTH_IDLE);
+}
+
+// A router whose key cannot seal anything (a modulus of zeros, trusted all the same): the login
+// ends, and the user is told.
+TEST_F(CheckRequestTest, CredentialsTheKeyCannotSealEndTheLoginWithABox) {
+    settings.m_routerList.Append({"R0", "R0", "SN-0", router.Address(), std::string(128, '0')});
+    RouterSends(DatagramBuilder(LOGIN_REQ)
+                    .Add(TAG_ROUTER_KEY, Bytes(64, 0))
+                    .Text(TAG_ROUTER_NAME, "R0")
+                    .Text(TAG_SERIAL, "SN-0")
+                    .Build());
+    const Bytes zeroKeyChallenge = ClientSent().Attribute(TAG_CHALLENGE);
+    fake.loginScripts.push_back(PressOk("alice", "1234"));
+    size_t before = fake.log.size();
+    RouterSends(router.ChallengeAnswer(CHECK_REQ, zeroKeyChallenge, sessionTag, Answer::Clear));
+    ExpectNothingSent();
+    EXPECT_EQ(fake.LogSince(before).back(),
+              (LogLine{"Error: Credentials can't be sealed with the router's key - Message not "
+                       "sent -",
+                       STYLE_RED}));
+    EXPECT_EQ(fake.boxes, (std::vector<ShownBox>{{"The login at router \"R0\" has ended: the "
+                                                  "router's key can't seal the credentials.",
+                                                  "Login failed", MB_ICONHAND | MB_SYSTEMMODAL}}));
+    EXPECT_EQ(session.State(), AUTH_IDLE);
+    EXPECT_FALSE(TimerArmed(TIMER_WAIT_ANSWER));
 }
 
 // A passcode reaching the engine past the login dialog's own limit.

@@ -115,6 +115,36 @@ TEST_F(CloseTest, WithoutAskingAnAuthenticatedSessionIsDisconnectedFirst) {
     EXPECT_TRUE(fake.boxes.empty());
 }
 
+// Once the user has said Yes, the router's confirmation or the 5 s wait ends the program, whatever
+// else arrives meanwhile.
+TEST_F(CloseTest, WhatCrossesTheQuitDoesNotCancelItsWait) {
+    Authenticate();
+    fake.AnswerBox(IDYES);
+    frame.OnClose();
+    ASSERT_EQ(ClientSent().type, DISCONNECT_REQ);
+    RouterSends(DatagramBuilder(POLL_REQ).Build());
+    EXPECT_EQ(ClientSent().type, POLL_ACK);
+    RouterSends(router.ChallengeAnswer(CHECK_REQ, challenge, sessionTag, Answer::Signed));
+    EXPECT_EQ(session.State(), AUTH_IDLE); // unexpected, and the session is over
+    Tick(4);
+    EXPECT_EQ(fake.closesPosted, 0);
+    Tick(1);
+    EXPECT_EQ(fake.closesPosted, 1);
+    frame.OnClose(); // the posted WM_CLOSE
+    EXPECT_EQ(fake.framesClosed, 1);
+}
+
+TEST_F(CloseTest, ExitAgainUnderTheQuestionIsTheSameQuestion) {
+    Authenticate();
+    fake.boxScripts.push_back([&](const ShownBox&) {
+        frame.OnClose();
+        return IDNO;
+    });
+    frame.OnClose();
+    EXPECT_EQ(fake.boxes.size(), 1u);
+    EXPECT_EQ(session.State(), AUTH_DONE);
+}
+
 TEST_F(CloseTest, NoKeepsTheSessionGoing) {
     Authenticate();
     fake.AnswerBox(IDNO);

@@ -147,34 +147,6 @@ TEST_F(LoginRequestTest, TheAnswerGoesToTheRouterTheUserWasAskedAbout) {
     EXPECT_EQ(session.PeerPort(), router.Port());
 }
 
-TEST_F(LoginRequestTest, WhileTheLoginDialogIsOpenTheRequestIsRefusedAsBusy) {
-    Authenticate();
-    // The router ends the session; it stays the session's peer.
-    RouterSends(DatagramBuilder(ERROR_IND).Byte(TAG_CODE, 7).Build());
-    ASSERT_EQ(session.State(), AUTH_IDLE);
-
-    TestRouter second("127.0.0.3");
-    fake.loginScripts.push_back([&](CLoginDlg& dialog) {
-        RouterSends(second, second.LoginRequest("R2"));
-        return dialog.OnCancel();
-    });
-    size_t before = fake.log.size();
-    session.OnLoginCommand();
-
-    // The refusal goes to the session's peer, not to the asking router.
-    ExpectNothingSent(second);
-    ClientMessage refusal = ClientSent();
-    EXPECT_EQ(refusal.type, DISCONNECT_REQ);
-    EXPECT_EQ(refusal.Tags(), (std::vector<uint8_t>{TAG_CHALLENGE, TAG_CODE}));
-    EXPECT_EQ(refusal.Attribute(TAG_CODE), Bytes{11});
-    EXPECT_EQ(fake.LogSince(before)[0].text,
-              "\nLogin request from 127.0.0.3, Port " + std::to_string(second.Port()) +
-                  "\nRouter\t\t: R2\nSerial#\t\t: SN-1\nInfo\t\t: Test router\nPubKey\t\t: " +
-                  second.Key().ModulusHex().substr(0, 15) +
-                  "...\n- Return KOV_DISCONNECT_REQ because dialog is open -\n");
-    EXPECT_EQ(session.PeerAddress(), "127.0.0.1");
-}
-
 TEST_F(LoginRequestTest, WithoutAPeerYetTheRefusalGoesToTheAskingRouter) {
     // The user opened the login window before any router had asked.
     fake.loginScripts.push_back([&](CLoginDlg& dialog) {
@@ -182,18 +154,22 @@ TEST_F(LoginRequestTest, WithoutAPeerYetTheRefusalGoesToTheAskingRouter) {
         ClientMessage refusal = ClientSent();
         EXPECT_EQ(refusal.type, DISCONNECT_REQ);
         EXPECT_EQ(refusal.Attribute(TAG_CODE), Bytes{11});
-        // Its confirmation is recognised as the answer awaited.
+        // The refusal is no message of the session: nothing waits for its confirmation, which
+        // comes from a router that is not the session's.
+        EXPECT_FALSE(TimerArmed(TIMER_WAIT_ANSWER));
+        size_t before = fake.log.size();
         RouterSends(router.ChallengeAnswer(DISCONNECT_CON, refusal.Attribute(TAG_CHALLENGE),
                                            Bytes(8, 0), TestRouter::Answer::Signed));
+        EXPECT_EQ(fake.LogSince(before).at(0).text,
+                  "Error: State/Address/Message violation in received message.");
         EXPECT_EQ(session.State(), AUTH_IDLE);
-        EXPECT_FALSE(TimerArmed(TIMER_WAIT_ANSWER));
         return dialog.OnCancel();
     });
     session.OnLoginCommand();
     EXPECT_TRUE(fake.boxes.empty());
 }
 
-TEST_F(LoginRequestTest, ARefusalUnderASessionBoxRestoresIdleOnConfirmation) {
+TEST_F(LoginRequestTest, ARefusalUnderASessionBoxLeavesTheSessionToTheBox) {
     Authenticate();
     fake.boxScripts.push_back([&](const ShownBox&) {
         RouterSends(router.LoginRequest());

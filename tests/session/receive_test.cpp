@@ -3,6 +3,8 @@
 
 #include "platform/udp_endpoint.h"
 
+#include <algorithm>
+
 namespace {
 
 using ReceiveTest = SessionTest;
@@ -43,6 +45,33 @@ TEST_F(ReceiveTest, APortInUseIsReportedWithCode10048) {
     EXPECT_FALSE(second.IsOpen());
     // The session carries on without a socket.
     EXPECT_EQ(secondFrame.m_socket.State(), AUTH_IDLE);
+}
+
+// The configuration changes the port: the session is over, and the tray and the wait say so.
+TEST_F(ReceiveTest, APortChangeEndsTheSessionWithItsIconAndItsWait) {
+    Authenticate();
+    session.Disconnect(DISCONNECT_BUTTON);
+    ClientSent();
+    ASSERT_TRUE(TimerArmed(TIMER_WAIT_ANSWER));
+    session.Close();
+    EXPECT_TRUE(session.OpenListenPort(clientPort + 1));
+    EXPECT_EQ(session.State(), AUTH_IDLE);
+    EXPECT_FALSE(session.Authenticated());
+    EXPECT_EQ(fake.trayIcons.back(), IDI_NOT_AUTHENTICATED);
+    EXPECT_EQ(fake.bigIcons.back(), IDI_NOT_AUTHENTICATED);
+    EXPECT_TRUE(fake.timers.empty());
+    Tick(30);
+    EXPECT_TRUE(transport.sent.empty());
+    EXPECT_TRUE(fake.boxes.empty());
+
+    // A port that cannot be opened resets the session all the same.
+    Authenticate();
+    EXPECT_FALSE(session.OpenListenPort(clientPort + 2)); // open already: 10022
+    EXPECT_EQ(fake.boxes.back().text.rfind("Socket error in Create Socket\n\nError code: 10022", 0),
+              0u);
+    EXPECT_EQ(session.State(), AUTH_IDLE);
+    EXPECT_FALSE(session.Authenticated());
+    EXPECT_EQ(fake.trayIcons.back(), IDI_NOT_AUTHENTICATED);
 }
 
 TEST_F(ReceiveTest, ADatagramThatDoesNotDecodeIsIgnoredAndTheWaitGoesOn) {
@@ -125,6 +154,30 @@ TEST_F(ReceiveTest, AFailedSendIsReportedAndArmsNoTimer) {
     EXPECT_EQ(fake.boxes, (std::vector<ShownBox>{{message, "KOV", MB_ICONHAND}}));
     EXPECT_TRUE(fake.timers.empty());
     EXPECT_EQ(fake.closesPosted, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReceiveTest, ASendThatFailsUnderTheSocketErrorBoxIsOnlyLogged) {
+    PassDeviceAuthentication();
+    transport.Close();
+    int depth = 0;
+    int deepest = 0;
+    fake.boxScripts.push_back([&](const ShownBox&) {
+        deepest = std::max(deepest, ++depth);
+        RouterSends(DatagramBuilder(POLL_REQ).Build()); // its answer fails too
+        --depth;
+        return IDOK;
+    });
+    RouterSends(DatagramBuilder(POLL_REQ).Build());
+    EXPECT_EQ(deepest, 1);
+    ASSERT_EQ(fake.boxes.size(), 1u);
+    const std::string message = "Socket error in SendTo\n\nError code: 10038\n\n"
+                                "The descriptor is not a socket..";
+    EXPECT_EQ(fake.boxes[0].text, message);
+    EXPECT_EQ(std::count(fake.log.begin(), fake.log.end(), LogLine{message, STYLE_RED}), 2);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 namespace {
 
@@ -77,6 +78,77 @@ TEST_F(DesktopTest, TrayAndWindowIconFollowTheSession) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return Window().TrayIcon().ToolTip() == "KOV Login - Not authenticated -"; }));
     EXPECT_TRUE(SameIcon(Window().windowIcon(), LoadIcon(IDI_NOT_AUTHENTICATED)));
+}
+
+// The router the client answers asks again and again, each time under another key: each request
+// would bring the question about its changed identity. One question is up at a time, and the
+// rest are refused as busy.
+TEST_F(DesktopTest, LoginRequestsWithNewKeysBringOneQuestionAtATime) {
+    Start();
+    std::mt19937 random(20240613);
+    auto requestWithNewKey = [&] {
+        Bytes key(64);
+        for (unsigned char& b : key) {
+            b = static_cast<unsigned char>(random());
+        }
+        return DatagramBuilder(LOGIN_REQ)
+            .Add(TAG_ROUTER_KEY, key)
+            .Text(TAG_ROUTER_NAME, "R1")
+            .Text(TAG_SERIAL, "SN-1")
+            .Build();
+    };
+    AnswerNextBox(QMessageBox::Yes);
+    RouterSends(requestWithNewKey());
+    ASSERT_EQ(NextFromClient().type, LOGIN_RESP);
+
+    // Counts the boxes up whatever loop runs, and closes any beyond the first.
+    size_t mostBoxesUp = 0;
+    QTimer boxCounter;
+    boxCounter.setInterval(5);
+    QObject::connect(&boxCounter, &QTimer::timeout, [&] {
+        std::vector<QMessageBox*> up;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+                up.push_back(box);
+            }
+        }
+        mostBoxesUp = std::max(mostBoxesUp, up.size());
+        if (up.size() > 1) {
+            if (auto* top = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                top->button(QMessageBox::No)->click();
+            }
+        }
+    });
+    boxCounter.start();
+
+    // In bursts small enough for the router's socket to keep every refusal.
+    constexpr int kBursts = 10;
+    constexpr int kBurst = 30;
+    int refusals = 0;
+    bool answered = false;
+    OnNextModal(nullptr, [&](QWidget* question) {
+        for (int burst = 1; burst <= kBursts; ++burst) {
+            for (int i = 0; i < kBurst; ++i) {
+                RouterSends(requestWithNewKey());
+            }
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    while (std::optional<ClientMessage> message = router.Receive(0)) {
+                        refusals += message->type == DISCONNECT_REQ &&
+                                    message->Attribute(TAG_CODE) == Bytes{11};
+                    }
+                    return refusals >= burst * kBurst;
+                },
+                30000));
+        }
+        qobject_cast<QMessageBox*>(question)->button(QMessageBox::No)->click();
+        answered = true;
+    });
+    RouterSends(requestWithNewKey());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 90000));
+    EXPECT_EQ(mostBoxesUp, 1u);
+    EXPECT_EQ(refusals, kBursts * kBurst);
+    EXPECT_EQ(Frame().m_socket.State(), AUTH_IDLE);
 }
 
 TEST_F(DesktopTest, ThePopupOffersTheFirstMenuWithLoginAsItsDefault) {
