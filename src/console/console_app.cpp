@@ -20,6 +20,7 @@ ConsoleApp::ConsoleApp(const std::filesystem::path& profilePath, unsigned tickMs
     m_timers.SetTickHandler([this](unsigned id) { m_frame.OnTimer(id); });
     m_window.SetCloseHandler([this] { m_frame.OnClose(); });
     m_loop.Watch([this] { return m_endpoint.Descriptor(); }, [this] { ReceiveDatagram(); });
+    m_loop.Watch([this] { return m_lookup.Descriptor(); }, [this] { m_lookup.OnReadable(); });
 }
 
 void ConsoleApp::ReceiveDatagram() {

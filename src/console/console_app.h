@@ -11,6 +11,7 @@
 #include "console/console_window.h"
 #include "console/event_loop.h"
 #include "console/terminal.h"
+#include "platform/background_host_lookup.h"
 #include "platform/platform_services.h"
 #include "platform/udp_endpoint.h"
 #include "session/main_frame.h"
@@ -45,11 +46,12 @@ private:
     ProfileFile m_profile;
     LoginSettings m_settings{m_profile};
     UdpEndpoint m_endpoint;
+    BackgroundHostLookup m_lookup;
     ConsoleConfig m_config;
     ConsoleDialogs m_dialogs;
     ConsoleNotifier m_notifier{m_terminal, m_settings};
-    PlatformServices m_services{m_endpoint, m_timers, m_messageBox, m_dialogs,
-                                m_window,   m_window, m_log,        m_notifier};
+    PlatformServices m_services{m_endpoint, m_timers, m_messageBox, m_dialogs, m_window,
+                                m_window,   m_log,    m_notifier,   m_lookup};
     CMainFrame m_frame{m_services, m_settings};
     // The monitor document's title; a save puts the file's path after it.
     std::string m_strDocumentTitle;

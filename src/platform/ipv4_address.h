@@ -19,6 +19,6 @@ bool ParseIpv4(const std::string& text, uint32_t* address);
 std::string FormatIpv4(uint32_t address);
 
 // A dotted address or a host name to the address (the first IPv4 address of the name). A name
-// may wait for the resolver. On failure returns false and the Winsock number of the cause
-// (11001 for an unknown name, ...) in *error.
+// waits for the resolver: off the event loop only (BackgroundHostLookup). On failure returns false
+// and the Winsock number of the cause (11001 for an unknown name, ...) in *error.
 bool ResolveIpv4(const std::string& host, uint32_t* address, int* error);

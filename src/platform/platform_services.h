@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/datagram_transport.h"
+#include "platform/host_lookup.h"
 #include "platform/login_notifier.h"
 #include "platform/main_window.h"
 #include "platform/message_box.h"
@@ -20,4 +21,5 @@ struct PlatformServices {
     IMainWindow& mainWindow;
     IMonitorLog& log;
     ILoginNotifier& notifier;
+    IHostLookup& lookup;
 };

@@ -1,10 +1,12 @@
 // The router's answers to the user's credentials and new PINs, and the login the user starts.
 #include "session/session_socket.h"
 
+#include "crypto/wipe.h"
 #include "platform/ipv4_address.h"
 #include "platform/socket_errors.h"
 #include "platform/string_table.h"
 #include "platform/visible_text.h"
+#include "session/main_frame.h"
 #include "settings/login_settings.h"
 
 #include <cstring>
@@ -114,25 +116,69 @@ void CSessionSocket::InitiateLogin(const std::string& strUser, const std::string
         LogEvent(text, "Not configured.");
         return;
     }
-    // Resolved here, once: senders are then recognised by their address, whatever the central
-    // site's spelling in the settings.
+    // Senders are recognised by their address, whatever the central site's spelling in the
+    // settings: a name is looked up first, off the event loop, and the login goes out with the
+    // answer. A login typed meanwhile takes its place.
     uint32_t address = 0;
-    int error = 0;
-    if (!ResolveIpv4(centralSite, &address, &error)) {
-        LogEvent(text, "Central site \"" + VisibleText(centralSite) +
-                           "\" not found: " + SocketErrorDescription(error));
+    ForgetPendingLogin();
+    if (ParseIpv4(centralSite, &address)) {
+        SendLoginInit(address, centralSite, strUser, strPasscode);
         return;
     }
-    SendLoginInit(address, strUser, strPasscode);
+    m_pendingLogin = PendingLogin{centralSite, strUser, strPasscode};
+    m_nLookupTicks = 0;
+    m_platform.timers.SetTimer(TIMER_LOOKUP, WAIT_TIMER_PERIOD_MS);
+    m_platform.lookup.LookUp(centralSite,
+                             [this](const HostAnswer& answer) { OnCentralSiteFound(answer); });
 }
 
-void CSessionSocket::SendLoginInit(uint32_t address, const std::string& strUser,
-                                   const std::string& strPasscode) {
+void CSessionSocket::ForgetPendingLogin() {
+    if (m_pendingLogin) {
+        WipeString(m_pendingLogin->strUser);
+        WipeString(m_pendingLogin->strPasscode);
+        m_pendingLogin.reset();
+    }
+    m_platform.lookup.Cancel();
+    m_platform.timers.KillTimer(TIMER_LOOKUP);
+}
+
+void CSessionSocket::OnCentralSiteFound(const HostAnswer& answer) {
+    if (!m_pendingLogin) {
+        m_platform.timers.KillTimer(TIMER_LOOKUP);
+        return;
+    }
+    PendingLogin login = *m_pendingLogin;
+    WipeOnExit wipeUser(login.strUser);
+    WipeOnExit wipePasscode(login.strPasscode);
+    ForgetPendingLogin();
+    const std::string text = "Initiate Login - Send Login Request -";
+    if (!answer.found) {
+        LogEvent(text, "Central site \"" + VisibleText(login.strCentralSite) +
+                           "\" not found: " + SocketErrorDescription(answer.error));
+        return;
+    }
+    if (!LoginMayStart(m_nState)) {
+        LogEvent(text, "A router's login is in progress - nothing sent -");
+        return;
+    }
+    SendLoginInit(answer.address, login.strCentralSite, login.strUser, login.strPasscode);
+}
+
+void CSessionSocket::OnLookupTick() {
+    if (++m_nLookupTicks < LOOKUP_TIMEOUT_SECONDS) {
+        return;
+    }
+    // The name server takes too long: given up as one that failed.
+    m_platform.lookup.Cancel();
+    OnCentralSiteFound({false, 0, WSATRY_AGAIN});
+}
+
+void CSessionSocket::SendLoginInit(uint32_t address, const std::string& strCentralSite,
+                                   const std::string& strUser, const std::string& strPasscode) {
     PrepareMessage(KOV_LOGIN_INIT);
     ForgetSessionKey();
     // The central site is addressed at the port number the client listens on.
-    TakeAsPeer({address, static_cast<unsigned>(m_settings.m_nListenPort)},
-               m_settings.m_strCentralSite);
+    TakeAsPeer({address, static_cast<unsigned>(m_settings.m_nListenPort)}, strCentralSite);
     // Credentials are kept only when there are some: an empty field is asked for when the
     // router's check request comes.
     ForgetCredentials();

@@ -54,6 +54,10 @@ void CMainFrame::StopWaitTimer() {
 }
 
 void CMainFrame::OnTimer(unsigned nIDEvent) {
+    if (nIDEvent == TIMER_LOOKUP) {
+        m_socket.OnLookupTick();
+        return;
+    }
     ++m_nTimerTicks;
     if (nIDEvent != m_nTimerId || m_nTimerTicks <= TickLimit(nIDEvent)) {
         return;

@@ -13,6 +13,8 @@ class LoginSettings;
 constexpr unsigned TIMER_WAIT_ANSWER = 2;
 constexpr unsigned TIMER_WAIT_REPEAT = 3;
 constexpr unsigned TIMER_WAIT_QUIT = 4;
+// Gives the central site's name lookup up; not a wait for the router.
+constexpr unsigned TIMER_LOOKUP = 5;
 constexpr unsigned WAIT_TIMER_PERIOD_MS = 1000;
 
 class CMainFrame {

@@ -19,6 +19,10 @@ CSessionSocket::CSessionSocket(CMainFrame& frame, PlatformServices& platform,
     m_outgoing.m_nType = MSG_NONE;
 }
 
+CSessionSocket::~CSessionSocket() {
+    ForgetPendingLogin();
+}
+
 bool CSessionSocket::OpenListenPort(unsigned nPort) {
     // Whatever the session was doing is over: its wait and its icon with it.
     m_frame.StopWaitTimer();

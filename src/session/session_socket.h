@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class CMainFrame;
@@ -25,6 +26,9 @@ enum WaitKind : int {
     WAIT_QUIT = 3,   // the main frame closes after 5 seconds
 };
 
+// How long the central site's name may take to look up.
+constexpr unsigned LOOKUP_TIMEOUT_SECONDS = 10;
+
 // Why Disconnect is called.
 enum DisconnectReason : int {
     DISCONNECT_BUTTON = 0, // the login dialog's Disconnect button
@@ -34,6 +38,7 @@ enum DisconnectReason : int {
 class CSessionSocket {
 public:
     CSessionSocket(CMainFrame& frame, PlatformServices& platform, LoginSettings& settings);
+    ~CSessionSocket();
     CSessionSocket(const CSessionSocket&) = delete;
     CSessionSocket& operator=(const CSessionSocket&) = delete;
 
@@ -56,8 +61,11 @@ public:
     // router's login is under way.
     int OnLoginCommand();
     // Starts a login with the configured central site; the credentials go out later. A central
-    // site given by name is looked up first.
+    // site given by name is looked up first, off the event loop.
     void InitiateLogin(const std::string& strUser, const std::string& strPasscode);
+    // A tick of the timer that gives the central site's name lookup up after
+    // LOOKUP_TIMEOUT_SECONDS.
+    void OnLookupTick();
     // Ends an authenticated session from the client's side; DISCONNECT_QUIT also quits.
     void Disconnect(DisconnectReason nReason);
     // The repeated message went unanswered too: the router is reported as not responding.
@@ -138,8 +146,11 @@ private:
     // A message that cannot be built ends the login: the user is told why.
     void EndUnsendableLogin(const SessionMessage& msg);
     // The login-init to the central site at `address`, the credentials kept for later.
-    void SendLoginInit(uint32_t address, const std::string& strUser,
-                       const std::string& strPasscode);
+    void SendLoginInit(uint32_t address, const std::string& strCentralSite,
+                       const std::string& strUser, const std::string& strPasscode);
+    // The login waiting for its lookup is given up; its credentials are wiped.
+    void ForgetPendingLogin();
+    void OnCentralSiteFound(const HostAnswer& answer);
     // No router's login is under way and the user is not authenticated: the Login command may
     // start a login.
     static bool LoginMayStart(SessionState nState);
@@ -209,6 +220,14 @@ private:
     // A question or dialog of the session (not a session box: AUTH_MSGBOX) is up.
     bool m_bQuestionUp = false;
     bool m_bSocketErrorUp = false;
+    // The Login command's login, waiting for the central site's name to be looked up.
+    struct PendingLogin {
+        std::string strCentralSite;
+        std::string strUser;
+        std::string strPasscode;
+    };
+    std::optional<PendingLogin> m_pendingLogin;
+    unsigned m_nLookupTicks = 0;
 
     // The text of the session box that is up, so that an event it already tells isn't repeated.
     std::string m_strSessionBoxText;

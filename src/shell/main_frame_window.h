@@ -6,6 +6,7 @@
 #pragma once
 
 #include "dialogs/config_dlg_widget.h"
+#include "platform/background_host_lookup.h"
 #include "platform/main_window.h"
 #include "platform/platform_services.h"
 #include "platform/udp_endpoint.h"
@@ -115,12 +116,14 @@ private:
     CTrayIcon m_trayIcon{128, 0};
     TrayNotifier m_notifier{m_trayIcon, m_settings};
     UdpEndpoint m_endpoint;
+    BackgroundHostLookup m_lookup;
     QtWindowTimers m_timers;
     QtMessageBox m_messageBox;
     QtSessionDialogs m_dialogs;
     PlatformServices m_platform;
     CMainFrame m_frame;
     SocketWatcher m_watcher;
+    SocketWatcher m_lookupWatcher;
 
     std::vector<std::unique_ptr<QMenu>> m_menus;
     QToolBar* m_wndToolBar = nullptr;

@@ -297,6 +297,8 @@ TEST_F(AuthDialogueTest, TheLoginCommandStartsALoginWithTheCentralSiteByName) {
     TestRouter central("127.0.0.1", clientPort);
     fake.loginScripts.push_back(PressOk("bob", "55554444"));
     EXPECT_EQ(session.OnLoginCommand(), IDOK);
+    EXPECT_EQ(fake.lookups, std::vector<std::string>{"localhost"});
+    ASSERT_TRUE(fake.AnswerLookup({true, 0x7F000001, 0}));
     EXPECT_EQ(ClientSent(central).bytes, (Bytes{LOGIN_INIT, 1, 1, 1, TAG_USER_NAME, 0}));
     EXPECT_EQ(fake.log.back(), (LogLine{"Initiate Login - Send Login Request -", STYLE_BLUE}));
     EXPECT_EQ(session.PeerAddress(), "localhost");
@@ -321,7 +323,7 @@ TEST_F(AuthDialogueTest, TheLoginCommandStartsALoginWithTheCentralSiteByName) {
 }
 
 TEST_F(AuthDialogueTest, ALoginWithoutAUsableCentralSiteSendsNothing) {
-    const std::string refusedName(70, 'a'); // refused by the resolver without asking a server
+    const std::string unknownName = "central.test";
     const struct {
         std::string site;
         int port;
@@ -329,8 +331,8 @@ TEST_F(AuthDialogueTest, ALoginWithoutAUsableCentralSiteSendsNothing) {
     } cases[] = {
         {"", static_cast<int>(clientPort), "Error: Not configured."},
         {"127.0.0.1", 0, "Error: Not configured."},
-        {refusedName, static_cast<int>(clientPort),
-         "Error: Central site \"" + refusedName +
+        {unknownName, static_cast<int>(clientPort),
+         "Error: Central site \"" + unknownName +
              "\" not found: Authoritative Answer: Host not found."},
     };
     for (const auto& c : cases) {
@@ -338,6 +340,7 @@ TEST_F(AuthDialogueTest, ALoginWithoutAUsableCentralSiteSendsNothing) {
         settings.m_nListenPort = c.port;
         size_t before = fake.log.size();
         session.InitiateLogin("bob", "1");
+        fake.AnswerLookup({false, 0, 11001});
         EXPECT_EQ(fake.LogSince(before),
                   (std::vector<LogLine>{{c.error, STYLE_RED},
                                         {"Initiate Login - Send Login Request -", STYLE_BLUE}}));

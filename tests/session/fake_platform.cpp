@@ -132,6 +132,21 @@ void FakePlatform::NotifyLoginEvent(const LoginNotice& notice) {
     notices.push_back(notice);
 }
 
+void FakePlatform::LookUp(const std::string& host, Done done) {
+    lookups.push_back(host);
+    m_lookupDone = std::move(done);
+}
+
+bool FakePlatform::AnswerLookup(const HostAnswer& answer) {
+    if (!m_lookupDone) {
+        return false;
+    }
+    Done done = std::move(m_lookupDone);
+    m_lookupDone = nullptr;
+    done(answer);
+    return true;
+}
+
 void FakePlatform::DispatchPosted() {
     std::vector<CLoginDlg*> aborts;
     aborts.swap(m_postedAborts);

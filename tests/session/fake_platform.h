@@ -5,6 +5,7 @@
 // dialog's script returns.
 #pragma once
 
+#include "platform/host_lookup.h"
 #include "platform/login_notifier.h"
 #include "platform/main_window.h"
 #include "platform/message_box.h"
@@ -53,7 +54,8 @@ class FakePlatform : public IWindowTimers,
                      public ITrayIcon,
                      public IMainWindow,
                      public IMonitorLog,
-                     public ILoginNotifier {
+                     public ILoginNotifier,
+                     public IHostLookup {
 public:
     using BoxScript = std::function<int(const ShownBox&)>;
     using LoginScript = std::function<int(CLoginDlg&)>;
@@ -84,6 +86,10 @@ public:
     int closesPosted = 0;
     int framesClosed = 0;
     std::map<unsigned, unsigned> timers; // armed id -> period
+    std::vector<std::string> lookups;    // the names looked up, in order
+    // The answer to the lookup under way; false when none was.
+    bool AnswerLookup(const HostAnswer& answer);
+    bool LookupUnderWay() const { return static_cast<bool>(m_lookupDone); }
 
     // Log lines from index `from` on.
     std::vector<LogLine> LogSince(size_t from) const;
@@ -111,11 +117,15 @@ public:
     void AddText(const std::string& text, TextStyle style) override;
     // ILoginNotifier
     void NotifyLoginEvent(const LoginNotice& notice) override;
+    // IHostLookup
+    void LookUp(const std::string& host, Done done) override;
+    void Cancel() override { m_lookupDone = nullptr; }
 
 private:
     void DispatchPosted();
 
     std::vector<CLoginDlg*> m_postedAborts;
+    Done m_lookupDone;
     CLoginDlg* m_pRunningLogin = nullptr;
     int m_nLoginEndedBy = 0; // the result a dispatched message ended the running dialog with
 };

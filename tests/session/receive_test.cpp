@@ -31,8 +31,9 @@ TEST_F(ReceiveTest, APortInUseIsReportedWithCode10048) {
     ASSERT_TRUE(first.Create(0));
     UdpEndpoint second{"127.0.0.1"};
     FakePlatform secondDesktop;
-    PlatformServices secondServices{second,        secondDesktop, secondDesktop, secondDesktop,
-                                    secondDesktop, secondDesktop, secondDesktop, secondDesktop};
+    PlatformServices secondServices{second,        secondDesktop, secondDesktop,
+                                    secondDesktop, secondDesktop, secondDesktop,
+                                    secondDesktop, secondDesktop, secondDesktop};
     CMainFrame secondFrame{secondServices, settings};
 
     EXPECT_FALSE(secondFrame.m_socket.OpenListenPort(first.LocalPort()));

@@ -48,7 +48,7 @@ protected:
     const unsigned clientPort = 5656;
     FakeTransport transport;
     FakePlatform fake;
-    PlatformServices services{transport, fake, fake, fake, fake, fake, fake, fake};
+    PlatformServices services{transport, fake, fake, fake, fake, fake, fake, fake, fake};
     CMainFrame frame{services, settings};
     CSessionSocket& session = frame.m_socket;
     TestRouter router;

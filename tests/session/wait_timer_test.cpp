@@ -79,6 +79,7 @@ TEST_F(WaitTimerTest, AnUnansweredLoginNamesTheConfiguredCentralSite) {
     settings.m_strCentralSite = "localhost";
     TestRouter central("127.0.0.1", clientPort);
     session.InitiateLogin("bob", "1");
+    ASSERT_TRUE(fake.AnswerLookup({true, 0x7F000001, 0}));
     EXPECT_EQ(ClientSent(central).type, LOGIN_INIT);
     Tick(16);
     EXPECT_EQ(ClientSent(central).sequence, 2);
