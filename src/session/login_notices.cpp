@@ -31,7 +31,7 @@ void CSessionSocket::NotifyLoginEvent(LoginEvent event, const std::string& title
 
 int CSessionSocket::LoginStateBox(LoginEvent event, const std::string& text,
                                   const std::string& caption) {
-    if (m_nState == AUTH_MSGBOX && text != m_strSessionBoxText) {
+    if (m_bSessionBoxUp && text != m_strSessionBoxText) {
         NotifyLoginEvent(event, caption, text);
     }
     return SessionMessageBox(text, caption, MB_ICONHAND);

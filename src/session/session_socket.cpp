@@ -244,13 +244,15 @@ void CSessionSocket::LogEvent(const std::string& strEvent, const std::string& st
 
 int CSessionSocket::SessionMessageBox(const std::string& text, const std::string& caption,
                                       unsigned type) {
-    if (m_nState == AUTH_MSGBOX) {
+    if (m_bSessionBoxUp) {
         return 0;
     }
+    m_bSessionBoxUp = true;
     SetState(AUTH_MSGBOX);
     m_strSessionBoxText = text;
     int result = m_platform.messageBox.MessageBox(text, caption, type | MB_SYSTEMMODAL);
     m_strSessionBoxText.clear();
+    m_bSessionBoxUp = false;
     SetState(AUTH_IDLE);
     return result;
 }

@@ -96,7 +96,7 @@ private:
     void TakeAsPeer(const UdpAddress& where, const std::string& address);
     void Dispatch(const SessionMessage& msg, const UdpAddress& sender);
     // A box or dialog of the session is on the screen.
-    bool SomethingUp() const { return m_bQuestionUp || m_nState == AUTH_MSGBOX; }
+    bool SomethingUp() const { return m_bQuestionUp || m_bSessionBoxUp; }
     // Whether the message would open a box or dialog of the session.
     bool NeedsTheUser(const SessionMessage& msg) const;
     // The refusal of a login request while a box or dialog is up: a disconnect request with
@@ -217,8 +217,10 @@ private:
     // The challenge of the last busy refusal, so that the peer's confirmation of it is known.
     unsigned char m_abBusyChallenge[8] = {};
     bool m_bBusyRefused = false;
-    // A question or dialog of the session (not a session box: AUTH_MSGBOX) is up.
+    // A question or dialog of the session is up; a session box is up (its state is AUTH_MSGBOX
+    // until something the box lets in changes it, which must not let a second box in).
     bool m_bQuestionUp = false;
+    bool m_bSessionBoxUp = false;
     bool m_bSocketErrorUp = false;
     // The Login command's login, waiting for the central site's name to be looked up.
     struct PendingLogin {

@@ -190,6 +190,32 @@ TEST_F(QuestionUpTest, TheRoutersConfirmationOfABusyRefusalChangesNothing) {
     EXPECT_EQ(fake.trayIcons.back(), IDI_AUTHENTICATED);
 }
 
+// What the session's box lets in may change the state under it: the box still is the only one.
+TEST_F(QuestionUpTest, ASessionBoxOpensNoSecondOneWhateverChangesUnderIt) {
+    Authenticate();
+    int depth = 0;
+    int deepest = 0;
+    fake.boxScripts.push_back([&](const ShownBox&) {
+        deepest = std::max(deepest, ++depth);
+        // A check request out of turn ends the session under the box...
+        RouterSends(router.ChallengeAnswer(CHECK_REQ, challenge, sessionTag, Answer::Signed));
+        EXPECT_EQ(session.State(), AUTH_IDLE);
+        // ...and the next error indication finds the box up all the same.
+        RouterSends(DatagramBuilder(ERROR_IND).Byte(TAG_CODE, 7).Build());
+        --depth;
+        return IDOK;
+    });
+    fake.boxScripts.push_back([&](const ShownBox&) {
+        deepest = std::max(deepest, ++depth);
+        --depth;
+        return IDOK;
+    });
+    RouterSends(DatagramBuilder(ERROR_IND).Byte(TAG_CODE, 6).Build());
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(fake.boxes.size(), 1u);
+    EXPECT_EQ(session.State(), AUTH_IDLE);
+}
+
 TEST_F(QuestionUpTest, TheLoginCommandOpensNoSecondDialog) {
     // Under its own dialog it brings that one forward.
     fake.loginScripts.push_back([&](CLoginDlg& dialog) {
