@@ -1,5 +1,10 @@
 #include "shell/app_options.h"
 
+#include "platform/string_table.h"
+#include "session/session_socket.h"
+
+#include <algorithm>
+
 std::variant<AppOptions, std::string> ParseAppOptions(const std::vector<std::string>& args) {
     AppOptions options;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -20,8 +25,8 @@ std::variant<AppOptions, std::string> ParseAppOptions(const std::vector<std::str
             options.profilePath = path;
         } else if (arg == "--exit-after-startup") {
             options.exitAfterStartup = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.showUsage = true;
+        } else if (arg == "--help" || arg == "-h" || arg == "--version") {
+            // Answered before the toolkit starts: UsageOrVersionAskedFor.
         } else {
             return "unknown option " + arg;
         }
@@ -31,10 +36,34 @@ std::variant<AppOptions, std::string> ParseAppOptions(const std::vector<std::str
 
 std::string AppUsage() {
     return "usage: kovlogin-desktop [--profile PATH] [--exit-after-startup]\n"
+           "       kovlogin-desktop --help | --version\n"
            "\n"
            "  --profile PATH         use this profile file instead of the user's KELDO.INI\n"
            "  --exit-after-startup   start, print \"started\" once the listen port is open, and"
            " end\n"
+           "  --version              the version and the protocol version\n"
+           "  --help                 this text\n"
            "\n"
            "The terminal front end is kovlogin --console.\n";
+}
+
+std::string AppVersion() {
+    // The version and revision come from the project's version in CMake, the one place for it.
+    return "KOV Login\n" + FormatText("Version %s Rev. %s", KOV_VERSION_TEXT, KOV_REVISION_TEXT) +
+           "\n" + FormatText("Protocol version %d", KOV_PROTOCOL_VERSION) + "\n";
+}
+
+std::optional<std::string> UsageOrVersionAskedFor(const std::vector<std::string>& args) {
+    auto given = [&args](std::initializer_list<const char*> names) {
+        return std::any_of(args.begin(), args.end(), [names](const std::string& arg) {
+            return std::find(names.begin(), names.end(), arg) != names.end();
+        });
+    };
+    if (given({"--help", "-h"})) {
+        return AppUsage();
+    }
+    if (given({"--version"})) {
+        return AppVersion();
+    }
+    return std::nullopt;
 }

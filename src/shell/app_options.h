@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,7 +12,6 @@ struct AppOptions {
     std::filesystem::path profilePath;
     // Start up, say so on standard output and end: for checks and the start-up benchmark.
     bool exitAfterStartup = false;
-    bool showUsage = false;
 };
 
 // The arguments left once the toolkit has taken its own (program name excluded). Gives the
@@ -19,3 +19,10 @@ struct AppOptions {
 std::variant<AppOptions, std::string> ParseAppOptions(const std::vector<std::string>& args);
 
 std::string AppUsage();
+// What --version prints: the program, its version and the protocol version it speaks.
+std::string AppVersion();
+
+// What --help (the usage) or else --version asks for, wherever it stands among the arguments
+// (program name excluded); nothing when neither is there. Answered before the toolkit starts,
+// so that neither needs a display.
+std::optional<std::string> UsageOrVersionAskedFor(const std::vector<std::string>& args);

@@ -30,6 +30,13 @@ bool HaveDisplay() {
 int main(int argc, char* argv[]) {
     // Started by exec, which made it dumpable again whatever kovlogin had set.
     KeepMemoryPrivate();
+    // The usage and the version need no display: they are answered before the toolkit starts,
+    // whatever else the arguments hold.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (const std::optional<std::string> answer = UsageOrVersionAskedFor(args)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
     if (!HaveDisplay()) {
         std::fputs("kovlogin-desktop: no display to show the desktop client on (DISPLAY is not "
                    "set).\nOn a terminal, use the terminal front end: kovlogin --console\n",
@@ -46,10 +53,6 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const AppOptions& options = std::get<AppOptions>(parsed);
-    if (options.showUsage) {
-        std::fputs(AppUsage().c_str(), stdout);
-        return 0;
-    }
 
     CLoginApp app(options.profilePath.empty() ? DefaultProfilePath() : options.profilePath,
                   HelpPages::FindFolder(QCoreApplication::applicationDirPath()),

@@ -1,6 +1,7 @@
 #include "desktop_fixture.h"
 
 #include "platform/udp_endpoint.h"
+#include "shell/app_options.h"
 #include "shell/command_ids.h"
 #include "shell/monitor_status_bar.h"
 #include "shell/resources.h"
@@ -286,6 +287,31 @@ TEST_F(DesktopTest, ASecondStartHandsTheRunningClientTheLoginCommand) {
     TempFolder other;
     CLoginApp third(other.Path() / "KELDO.INI", QString(), [] {});
     EXPECT_NE(third.Instance().SocketPath(), app->Instance().SocketPath());
+}
+
+TEST(DesktopProgram, AnswersHelpAndVersionWithoutADisplay) {
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        noDisplay.remove(QString::fromLatin1(name));
+    }
+    struct Case {
+        QStringList args;
+        QByteArray output;
+    };
+    const Case cases[] = {
+        {{"--version"}, "KOV Login\nVersion 6.3 Rev. 4\nProtocol version 1\n"},
+        {{"--profile", "/nonexistent/KELDO.INI", "--help"}, QByteArray::fromStdString(AppUsage())},
+        {{"-h", "--version"}, QByteArray::fromStdString(AppUsage())},
+    };
+    for (const Case& c : cases) {
+        QProcess program;
+        program.setProcessEnvironment(noDisplay);
+        program.start(QStringLiteral(KOV_DESKTOP_PROGRAM), c.args);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        EXPECT_EQ(program.readAllStandardOutput(), c.output);
+    }
+    EXPECT_NE(AppUsage().find("--version"), std::string::npos);
 }
 
 TEST_F(DesktopTest, HelpCommandsOpenTheirPagesAndContextHelpAsksForAClick) {
