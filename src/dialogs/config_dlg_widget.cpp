@@ -58,6 +58,7 @@ ConfigDlgWidget::ConfigDlgWidget(CConfigDlg& model, HelpCallback help, QWidget* 
         l.Place(new QRadioButton(
                     QStringLiteral("Report new routers  (&Inform me about new KELDOs)"), trusted),
                 14, 94, 183, 10);
+    DialogLayout::TabToCheckedButton({m_reject, m_report});
     m_routerList = l.Place(new QTreeWidget(trusted), 14, 114, 220, 59);
     m_routerList->setAccessibleName(QStringLiteral("Trusted Routers"));
     m_add = l.Button(QStringLiteral("&Add Keldo..."), 14, 180, 69, 14, trusted);

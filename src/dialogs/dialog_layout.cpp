@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 DialogLayout::DialogLayout(QDialog& dialog, int width, int height) : m_dialog(dialog) {
     QFontMetrics metrics(dialog.font());
     // The average over the letters of the alphabet, as dialog units have always been measured:
@@ -45,6 +47,23 @@ void DialogLayout::Name(QLabel* label, QWidget* control) {
         name.chop(1);
     }
     control->setAccessibleName(name.trimmed());
+}
+
+void DialogLayout::TabToCheckedButton(std::initializer_list<QAbstractButton*> group) {
+    const std::vector<QAbstractButton*> buttons(group);
+    auto update = [buttons] {
+        const bool anyChecked = std::any_of(buttons.begin(), buttons.end(),
+                                            [](QAbstractButton* b) { return b->isChecked(); });
+        for (QAbstractButton* button : buttons) {
+            const bool stop = anyChecked ? button->isChecked() : button == buttons.front();
+            // A click still gives the focus; only Tab passes by.
+            button->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    };
+    for (QAbstractButton* button : buttons) {
+        QObject::connect(button, &QAbstractButton::toggled, button, update);
+    }
+    update();
 }
 
 void DialogLayout::FocusFirst() const {

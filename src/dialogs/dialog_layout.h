@@ -7,8 +7,10 @@
 #include <QRect>
 #include <QString>
 
+#include <initializer_list>
 #include <vector>
 
+class QAbstractButton;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -33,6 +35,10 @@ public:
     // The label's mnemonic moves to `control`, and its text names the control for assistive
     // technology.
     static void Name(QLabel* label, QWidget* control);
+    // Tab enters a group of radio buttons at its checked one (at the first while none is), as
+    // a dialog always did; the arrow keys move within the group. Entered at an unchecked
+    // button, Space would change the choice the user only passed by.
+    static void TabToCheckedButton(std::initializer_list<QAbstractButton*> group);
 
     // The controls in tab order, as placed.
     const std::vector<QWidget*>& TabOrder() const { return m_tabOrder; }

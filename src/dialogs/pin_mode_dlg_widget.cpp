@@ -21,6 +21,7 @@ PinModeDlgWidget::PinModeDlgWidget(CPinModeDlg& model, HelpCallback help)
                 123, 10);
     auto* manual = l.Place(new QRadioButton(QStringLiteral("Enter the new PIN manually"), this), 12,
                            28, 123, 10);
+    DialogLayout::TabToCheckedButton({generate, manual});
     QGroupBox* infoGroup = l.Group(QStringLiteral("Info"), 7, 44, 165, 43);
     QLabel* info = l.Label(
         QStringLiteral("Allow the central site to assign your new PIN or pick it manually."), 15,

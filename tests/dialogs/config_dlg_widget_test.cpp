@@ -78,6 +78,31 @@ TEST(ConfigDlgWidgetText, ProfileValuesAreShownInTheirVisibleFormAndKeptAsTheyAr
     EXPECT_EQ(model.Rows().at(0).name, "Gate\033[2J");
 }
 
+TEST_F(ConfigDlgWidgetTest, TabEntersTheRadioGroupAtItsCheckedButton) {
+    auto* reject =
+        qobject_cast<QRadioButton*>(Button(*dlg, "&Reject requests from all other routers"));
+    auto* report = qobject_cast<QRadioButton*>(
+        Button(*dlg, "Report new routers  (&Inform me about new KELDOs)"));
+    QAbstractButton* notifications = Button(*dlg, "Show desktop &notifications of the login state");
+    ShowActive(*dlg);
+    for (QRadioButton* checked : {report, reject}) {
+        checked->setChecked(true);
+        notifications->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(notifications, Qt::Key_Tab);
+        EXPECT_TRUE(HasFocus(*dlg, checked));
+        // Space on the button Tab reached leaves the setting as it was.
+        QTest::keyClick(dlg->focusWidget(), Qt::Key_Space);
+        EXPECT_TRUE(checked->isChecked());
+        list->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(list, Qt::Key_Backtab);
+        EXPECT_TRUE(HasFocus(*dlg, checked));
+    }
+    // The arrow keys still move within the group, and choose as they go.
+    QTest::keyClick(reject, Qt::Key_Down);
+    EXPECT_TRUE(report->isChecked());
+    EXPECT_TRUE(HasFocus(*dlg, report));
+}
+
 TEST_F(ConfigDlgWidgetTest, SelectingAndDeletingRowsFromTheList) {
     ShowActive(*dlg);
     ClickRow(1);
