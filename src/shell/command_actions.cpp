@@ -37,12 +37,19 @@ QAction* CommandActions::Action(unsigned id) {
     Prompt prompt = PromptOf(id);
     const char* menuText = MenuText(id);
     auto* action = new QAction(menuText ? QString::fromLatin1(menuText) : prompt.toolTip, &m_owner);
+    if (const QKeySequence keys = MenuKeys(id); menuText != nullptr && !keys.isEmpty()) {
+        // The tool bar and assistive technology name the command without its keys; the menus
+        // show them in their column after the tab.
+        action->setIconText(action->iconText());
+        action->setText(action->text() + QLatin1Char('\t') +
+                        keys.toString(QKeySequence::NativeText));
+    }
     action->setData(id);
     action->setStatusTip(prompt.status);
     action->setWhatsThis(prompt.status);
     action->setToolTip(prompt.toolTip);
     action->setIcon(LoadToolBarImage(id));
-    // The menus show the text as it is, without the keys of the accelerator table.
+    // The menus show no pictures, as they never did.
     action->setIconVisibleInMenu(false);
     action->setCheckable(id == ID_SHOW_MONITOR);
     QObject::connect(action, &QAction::triggered, &m_owner, [this, id] { m_post(id); });

@@ -48,6 +48,17 @@ const Accelerator kAccelerators[] = {
     {QKeySequence(Qt::Key_F1), ID_HELP},
 };
 
+// Commands in a menu whose keys run a twin of theirs: the twin does the same without asking
+// whether it is enabled.
+struct KeyTwin {
+    unsigned menuId;
+    unsigned keyId;
+};
+const KeyTwin kKeyTwins[] = {
+    {ID_FILE_PRINT, ID_FILE_PRINT_ALT},
+    {ID_FILE_SAVE, ID_FILE_SAVE_ALT},
+};
+
 const unsigned kToolBar[] = {
     ID_FILE_SAVE, ID_FILE_PRINT,   ID_FILE_PRINT_PREVIEW, 0, ID_LOGIN, ID_CONFIGURATION, 0,
     ID_APP_ABOUT, ID_CONTEXT_HELP,
@@ -64,6 +75,21 @@ std::span<const SubMenu> FindMenu(unsigned menuId) {
 
 std::span<const Accelerator> AcceleratorTable() {
     return kAccelerators;
+}
+
+QKeySequence MenuKeys(unsigned id) {
+    unsigned keyId = id;
+    for (const KeyTwin& twin : kKeyTwins) {
+        if (twin.menuId == id) {
+            keyId = twin.keyId;
+        }
+    }
+    for (const Accelerator& accelerator : kAccelerators) {
+        if (accelerator.id == id || accelerator.id == keyId) {
+            return accelerator.keys;
+        }
+    }
+    return {};
 }
 
 std::span<const unsigned> ToolBarButtons() {

@@ -26,6 +26,10 @@ struct Accelerator {
 
 std::span<const Accelerator> AcceleratorTable();
 
+// The keys a menu shows beside a command: its own in the accelerator table, or those of the
+// command the keys run in its place (Ctrl+P prints as Print does); empty when there are none.
+QKeySequence MenuKeys(unsigned id);
+
 // The tool bar's buttons from left to right; 0 is a separator.
 std::span<const unsigned> ToolBarButtons();
 

@@ -5,8 +5,11 @@
 #include "shell/command_ids.h"
 #include "shell/monitor_status_bar.h"
 #include "shell/resources.h"
+#include "shell/view_commands.h"
 
+#include <QFileDialog>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QToolBar>
 #include <QWhatsThis>
@@ -342,6 +345,19 @@ TEST_F(DesktopTest, TheToolBarHoldsItsNineButtons) {
                                     "Configure", "-", "About", "Help"}));
     // The log holds its first line: saving and printing are enabled.
     EXPECT_TRUE(Window().Actions().Action(57603)->isEnabled());
+}
+
+TEST_F(DesktopTest, TheWindowMenuShowsTheKeysOfSaveAndPrint) {
+    Start();
+    QMenu* windowMenu = Window().menuBar()->actions().at(1)->menu();
+    ASSERT_NE(windowMenu, nullptr);
+    QStringList texts;
+    for (QAction* action : windowMenu->actions()) {
+        texts << (action->isSeparator() ? QString("-") : action->text());
+    }
+    // A menu draws what follows the tab in its column of keys.
+    EXPECT_EQ(texts,
+              QStringList({"Save\tCtrl+S", "Save As...", "-", "&Print...\tCtrl+P", "Pre&view..."}));
 }
 
 TEST_F(DesktopTest, ANewPortFromTheConfigurationIsWatched) {
