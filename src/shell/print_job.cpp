@@ -15,7 +15,7 @@
 namespace {
 
 // Courier New 11 pt, or the desktop's fixed-pitch font where no Courier is to be had: the page
-// layout counts in average character widths and expects every character to be one. No style
+// layout counts in characters and expects every character to be as wide as any other. No style
 // hint: with one, fontconfig skips its metric-compatible stand-ins for Courier New.
 QFont PlainPrintFont() {
     QFont font(QStringLiteral("Courier New"));
@@ -39,7 +39,7 @@ CPrintJob::Fonts CPrintJob::MakeFonts(const QPrinter& printer) const {
     for (TextStyle style : {STYLE_NORMAL, STYLE_BLUE, STYLE_RED, STYLE_GREY}) {
         const QFont font = StyleFont(fonts.header, style);
         const QFontMetricsF metrics(font, &printer);
-        fonts.body[StyleSlot(style)] = {font, 0, 8 * metrics.averageCharWidth()};
+        fonts.body[StyleSlot(style)] = {font, 0, 8 * CharacterAdvance(metrics)};
         fonts.lineSpacing = std::max(fonts.lineSpacing, std::ceil(metrics.lineSpacing()));
     }
     for (TextBlockFormat& format : fonts.body) {
@@ -55,7 +55,7 @@ PrintPageGeometry CPrintJob::LayOut(const QPrinter& printer, const Fonts& fonts)
     const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
 
     PrintPageGeometry geometry;
-    geometry.textLeft = 10 * header.averageCharWidth();
+    geometry.textLeft = 10 * CharacterAdvance(header);
     geometry.headerTop = Hundredths(25);
     geometry.ruleY = Hundredths(35) + header.height();
     geometry.bodyTop = Hundredths(60) + header.height();

@@ -18,11 +18,14 @@ namespace {
 template <typename Place>
 qreal LayOutLine(const QFontMetricsF& metrics, qreal tabStop, const QString& line, Place place) {
     const qreal stop = std::max<qreal>(tabStop, 1);
+    // Eight characters measured one by one end on the stop that eight times one character
+    // makes, give or take the rounding of the sums.
+    const qreal onStop = 1e-6;
     qreal x = 0;
     const QStringList pieces = line.split(QLatin1Char('\t'));
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         if (i > 0) {
-            x = (std::floor(x / stop) + 1) * stop;
+            x = (std::floor(x / stop + onStop) + 1) * stop;
         }
         if (!pieces[i].isEmpty()) {
             place(x, pieces[i]);
@@ -33,6 +36,10 @@ qreal LayOutLine(const QFontMetricsF& metrics, qreal tabStop, const QString& lin
 }
 
 } // namespace
+
+qreal CharacterAdvance(const QFontMetricsF& metrics) {
+    return metrics.horizontalAdvance(QLatin1Char('0'));
+}
 
 qreal TextBlockWidth(const TextBlockFormat& format, QPaintDevice* device, const QString& text) {
     const QFontMetricsF metrics(format.font, device);

@@ -1,6 +1,6 @@
 // One log entry's text as the screen and the paper show it: lines split at "\n", one line
-// spacing apart, tabs expanded to the next stop (eight average character widths) from the block's
-// left edge. The same layout measures and draws, so the measured width is what is drawn.
+// spacing apart, tabs expanded to the next stop (eight characters) from the block's left edge.
+// The same layout measures and draws, so the measured width is what is drawn.
 #pragma once
 
 #include "platform/text_style.h"
@@ -13,6 +13,14 @@
 class QPaintDevice;
 class QPainter;
 class QPointF;
+
+class QFontMetricsF;
+
+// The advance of one character of the fixed-pitch font, in which tab stops and columns are
+// counted: that of "0", as CSS's "ch" unit takes it. The font's average character width is no
+// such advance (it averages glyphs a log never shows), and tab stops counted in it fall between
+// columns: "Ent. PIN\t:" and "Ent. Re-PIN\t:" would put their colons apart.
+qreal CharacterAdvance(const QFontMetricsF& metrics);
 
 struct TextBlockFormat {
     QFont font;

@@ -2,14 +2,17 @@
 
 #include "dialogs/qt_text.h"
 #include "platform/string_table.h"
+#include "shell/log_colours.h"
 #include "shell/log_printer.h"
 #include "shell/log_saver.h"
+#include "shell/monitor_log_accessible.h"
 #include "shell/prx_doc.h"
 #include "shell/text_block.h"
 #include "shell/view_commands.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -51,24 +54,24 @@ bool IsScrollCommand(unsigned nId) {
 
 CTextView::CTextView(CPRXDoc& doc, ProfileFile& profile, IMessageBox& messageBox, QWidget* pParent)
     : QAbstractScrollArea(pParent), m_doc(doc),
-      m_font(QFontDatabase::systemFont(QFontDatabase::FixedFont)), m_aColors{QColor(),
-                                                                             QColor(0, 0, 255),
-                                                                             QColor(255, 0, 0),
-                                                                             QColor(86, 86, 86)},
+      m_font(QFontDatabase::systemFont(QFontDatabase::FixedFont)),
       m_saver(std::make_unique<CLogSaver>(*this, doc, profile, messageBox)),
       m_printer(std::make_unique<CLogPrinter>()) {
     setFocusPolicy(Qt::StrongFocus);
+    InstallMonitorLogAccessibility();
     // Named as the window names its document.
     setAccessibleName(QString::fromLatin1(LoadString(IDS_MONITOR_TITLE)));
-    ReadWindowTextColor();
+    ReadColours();
     SyncScrollBars();
 }
 
 CTextView::~CTextView() = default;
 
 void CTextView::AddText(const std::string& text, TextStyle style) {
+    const size_t nBefore = m_log.Entries().size();
     const bool bWasEmpty = m_log.Entries().empty();
     m_log.AddText(text, style);
+    MonitorLogAccessible::LogChanged(this, nBefore);
     SyncScrollBars();
     if (m_bRepaintOnAppend) {
         viewport()->update();
@@ -156,12 +159,12 @@ void CTextView::RunPrintJob(bool bPreview) {
 
 void CTextView::paintEvent(QPaintEvent* pEvent) {
     const QFontMetrics metrics(m_font, viewport());
-    m_log.SetScreenTextMetrics(metrics.lineSpacing(), metrics.averageCharWidth());
+    const qreal advance = CharacterAdvance(QFontMetricsF(m_font, viewport()));
+    m_log.SetScreenTextMetrics(metrics.lineSpacing(), qRound(advance));
     std::array<TextBlockFormat, 4> formats;
     for (TextStyle style : {STYLE_NORMAL, STYLE_BLUE, STYLE_RED, STYLE_GREY}) {
         formats[StyleSlot(style)] = {StyleFont(m_font, style),
-                                     static_cast<qreal>(metrics.lineSpacing()),
-                                     8.0 * metrics.averageCharWidth()};
+                                     static_cast<qreal>(metrics.lineSpacing()), 8.0 * advance};
     }
     // Measured in the heaviest, slanted variant, which no other is wider than.
     const MeasureText measure = [&](const std::string& text) {
@@ -171,7 +174,11 @@ void CTextView::paintEvent(QPaintEvent* pEvent) {
     };
 
     const LogPoint ptBefore = m_log.GetScrollPosition();
+    const size_t nEntriesBefore = m_log.Entries().size();
     const PaintPass pass = m_log.Paint(measure);
+    if (m_log.Entries().size() != nEntriesBefore) {
+        MonitorLogAccessible::LogChanged(this, nEntriesBefore);
+    }
     SyncScrollBars();
     if (!pass.bDraw || m_log.GetScrollPosition() != ptBefore) {
         // The content moved under this pass: the next one paints the whole window.
@@ -223,14 +230,20 @@ void CTextView::scrollContentsBy(int, int) {
 
 void CTextView::changeEvent(QEvent* pEvent) {
     if (pEvent->type() == QEvent::PaletteChange || pEvent->type() == QEvent::StyleChange) {
-        ReadWindowTextColor();
+        ReadColours();
         viewport()->update();
     }
     QAbstractScrollArea::changeEvent(pEvent);
 }
 
-void CTextView::ReadWindowTextColor() {
-    m_aColors[STYLE_NORMAL] = palette().color(QPalette::WindowText);
+void CTextView::ReadColours() {
+    // The view's own palette: the viewport takes the new one only after the view heard of it.
+    m_aColors = LogColours(palette().color(QPalette::WindowText),
+                           palette().color(viewport()->backgroundRole()));
+}
+
+QColor CTextView::StyleColour(TextStyle style) const {
+    return m_aColors[StyleSlot(style)];
 }
 
 void CTextView::SyncScrollBars() {

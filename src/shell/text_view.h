@@ -11,6 +11,7 @@
 #include <QFont>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class CLogPrinter;
@@ -41,8 +42,12 @@ public:
 
     void SaveToFile();
     void SaveAs();
+    // What the Save dialog's Help button opens: the help at a context number.
+    void SetHelp(std::function<void(unsigned)> help);
 
     const MonitorLog& Log() const { return m_log; }
+    // The colour the entries of a style are painted in, on the view's background.
+    QColor StyleColour(TextStyle style) const;
     // The printer of every job, keeping the user's choices from one job to the next.
     QPrinter& GetPrinter();
 
@@ -58,7 +63,9 @@ protected:
     void changeEvent(QEvent* pEvent) override;
 
 private:
-    void ReadWindowTextColor();
+    // The styles' colours for the palette: the window text colour, and blue, red and grey that
+    // stand out from the background.
+    void ReadColours();
     void SyncScrollBars();
     void RunPrintJob(bool bPreview);
 

@@ -8,7 +8,9 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -132,6 +134,63 @@ TEST_F(LogPrinterTest, PreviewShowsOnePageAtATime) {
     });
     EXPECT_TRUE(view.OnCommand(ID_FILE_PRINT_PREVIEW));
     EXPECT_GE(nPages, 2);
+}
+
+// The words of a PDF with where they stand, by pdftotext -bbox: (left, top, right, word).
+struct PdfWord {
+    double left;
+    double top;
+    double right;
+    std::string text;
+};
+
+std::vector<PdfWord> PdfWords(const fs::path& pdf) {
+    const std::string strCommand = "pdftotext -bbox '" + pdf.string() + "' - 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(strCommand.c_str(), "r"), ::pclose);
+    std::vector<PdfWord> words;
+    std::array<char, 1024> line;
+    while (std::fgets(line.data(), line.size(), pipe.get()) != nullptr) {
+        PdfWord word{};
+        double bottom = 0;
+        std::array<char, 256> text{};
+        if (std::sscanf(line.data(),
+                        " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]",
+                        &word.left, &word.top, &word.right, &bottom, text.data()) == 5) {
+            word.text = text.data();
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+// Tab stops every eight characters of the print font: the colons of the new PIN's two lines
+// stand one above the other, sixteen characters from the lines' start.
+TEST_F(LogPrinterTest, TabsAlignOnPaper) {
+    const std::string text = "Ent. PIN\t: ****\nEnt. Re-PIN\t: ****";
+    std::vector<TextEntry> entries;
+    for (TextStyle style : {STYLE_NORMAL, STYLE_BLUE, STYLE_RED, STYLE_GREY}) {
+        entries.push_back(TextEntry{13, -1, style, text});
+    }
+    const fs::path pdf = folder.Path() / "tabs.pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    UsePdf(printer, pdf, QPageSize::A4);
+    ASSERT_TRUE(CPrintJob(entries, "Monitor").Print(printer));
+    const std::vector<PdfWord> words = PdfWords(pdf);
+    int nLines = 0;
+    for (const PdfWord& start : words) {
+        if (start.text != "Ent.") {
+            continue;
+        }
+        ++nLines;
+        // Four characters of the font give its advance.
+        const double advance = (start.right - start.left) / 4;
+        const auto colon = std::find_if(words.begin(), words.end(), [&](const PdfWord& word) {
+            return word.text == ":" && std::abs(word.top - start.top) < 1;
+        });
+        ASSERT_NE(colon, words.end()) << "no colon in the line at " << start.top;
+        EXPECT_NEAR((colon->left - start.left) / advance, 16, 0.05) << "line at " << start.top;
+    }
+    EXPECT_EQ(nLines, 8);
 }
 
 // The lines counted for a page are the lines that fit below its rule, on every paper, and
