@@ -1,5 +1,6 @@
 #include "dialogs/outcome_view.h"
 
+#include "dialogs/modal_windows.h"
 #include "dialogs/qt_text.h"
 
 #include <QComboBox>
@@ -32,7 +33,7 @@ QWidget* Control(const std::map<int, QWidget*>& controls, int id) {
 void ShowDialogMessage(QWidget* owner, const DialogMessage& message) {
     QMessageBox box(MessageBoxIcon(message.style), ToQString(message.caption),
                     ToQString(message.text), QMessageBox::Ok, owner);
-    box.exec();
+    RunBox(box);
 }
 
 void ApplyOutcome(QDialog& dialog, const DialogOutcome& outcome,

@@ -1,5 +1,7 @@
 #include "dialogs/template_dialog.h"
 
+#include "dialogs/modal_windows.h"
+
 #include <QAbstractButton>
 #include <QKeySequence>
 #include <QShortcut>
@@ -16,6 +18,18 @@ TemplateDialog::~TemplateDialog() = default;
 
 void TemplateDialog::reject() {
     done(IDCANCEL);
+}
+
+int TemplateDialog::exec() {
+    ModalRun run;
+    return QDialog::exec();
+}
+
+void TemplateDialog::setVisible(bool visible) {
+    if (visible) {
+        KeepAboveWindowsOnTop(*this);
+    }
+    QDialog::setVisible(visible);
 }
 
 void TemplateDialog::ConnectHelp(QAbstractButton* button, HelpCallback help, unsigned context) {

@@ -25,6 +25,10 @@ public:
     ~TemplateDialog() override;
 
     void reject() override;
+    // Counted as a modal run while it lasts.
+    int exec() override;
+    // Opened while a window that stays on top is up, it stays on top too.
+    void setVisible(bool visible) override;
 
 protected:
     DialogLayout& Layout() { return *m_layout; }

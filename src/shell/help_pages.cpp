@@ -1,5 +1,8 @@
 #include "shell/help_pages.h"
 
+#include "dialogs/modal_windows.h"
+#include "shell/save_file_dialog.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -61,10 +64,12 @@ QUrl HelpPages::TopicUrl(unsigned context) const {
 void HelpPages::Open(unsigned context, QWidget* owner) const {
     QUrl url = TopicUrl(context);
     if (url.isEmpty() || !QDesktopServices::openUrl(url)) {
-        QMessageBox::warning(
-            owner, QStringLiteral("KOV Login"),
+        QMessageBox box(
+            QMessageBox::Warning, QStringLiteral("KOV Login"),
             url.isEmpty()
                 ? QStringLiteral("The help pages of KOV Login are not installed.")
-                : QStringLiteral("No browser could open the help page %1.").arg(url.toString()));
+                : QStringLiteral("No browser could open the help page %1.").arg(url.toString()),
+            QMessageBox::Ok, BoxOwner(owner));
+        RunBox(box);
     }
 }

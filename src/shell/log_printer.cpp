@@ -1,5 +1,7 @@
 #include "shell/log_printer.h"
 
+#include "dialogs/modal_windows.h"
+
 #include "shell/print_job.h"
 
 #include <QPageLayout>
@@ -22,6 +24,7 @@ void CLogPrinter::Print(std::vector<TextEntry> snapshot, const std::string& strD
     m_printer.setPrintRange(QPrinter::AllPages);
     QPrintDialog dialog(&m_printer, pParent);
     dialog.setMinMax(1, job.CountPages(m_printer));
+    ModalRun run;
     if (dialog.exec() == QDialog::Accepted) {
         job.Print(m_printer);
     }
@@ -40,5 +43,6 @@ void CLogPrinter::Preview(std::vector<TextEntry> snapshot, const std::string& st
     if (auto* pPages = dialog.findChild<QPrintPreviewWidget*>()) {
         pPages->setViewMode(QPrintPreviewWidget::SinglePageView);
     }
+    ModalRun run;
     dialog.exec();
 }

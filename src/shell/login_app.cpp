@@ -1,5 +1,8 @@
 #include "shell/login_app.h"
 
+#include "dialogs/box_caption.h"
+#include "dialogs/config_dlg_widget.h"
+#include "dialogs/modal_windows.h"
 #include "dialogs/qt_text.h"
 #include "platform/tray_icon.h"
 #include "session/main_frame.h"
@@ -14,6 +17,25 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+
+namespace {
+
+// How long an Exit waits between looks at the boxes and dialogs it is closing.
+constexpr int kExitWatchMs = 10;
+
+// A command that opens a dialog brings the one of its kind that is open forward instead of
+// opening a second inside it.
+template <typename Dialog> bool BringOpenDialogForward() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && dynamic_cast<Dialog*>(window) != nullptr) {
+            BringForward(*window);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 CLoginApp::CLoginApp(const std::filesystem::path& profilePath, QString helpFolder,
                      std::function<void()> onClosed)
@@ -33,6 +55,11 @@ bool CLoginApp::InitInstance() {
     if (m_instance.HandOverToRunningInstance()) {
         return false;
     }
+
+    // The dialogs and boxes carry the program's icon; the monitor window shows the login state
+    // in its own.
+    QApplication::setWindowIcon(LoadIcon(IDI_APPLICATION_ICON));
+    FitEveryBoxToItsCaption();
 
     m_bmpAboutPicture = LoadBitmap(IDB_ABOUT_PICTURE);
     m_bmpAboutLogo = LoadBitmap(IDB_ABOUT_LOGO);
@@ -55,6 +82,20 @@ bool CLoginApp::InitInstance() {
     });
     QObject::connect(m_pTextView, &CTextView::CommandStatesChanged, m_pWindow.get(),
                      &MainFrameWindow::UpdateCommandUI);
+    m_pWindow->OnWindowStateChanged([this] { OnMonitorStateChanged(); });
+    m_exitWatch.setInterval(kExitWatchMs);
+    QObject::connect(&m_exitWatch, &QTimer::timeout, m_pWindow.get(), [this] {
+        if (QWidget* top = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(top)) {
+                dialog->reject();
+            } else {
+                top->close();
+            }
+        } else if (ModalRun::Depth() == 0) {
+            m_exitWatch.stop();
+            OnAppExit();
+        }
+    });
     m_instance.Listen([this] { m_pWindow->PostCommand(ID_LOGIN); });
     m_pQuitSignals = std::make_unique<QuitSignals>();
     if (m_pQuitSignals->Descriptor() >= 0) {
@@ -134,8 +175,17 @@ void CLoginApp::OnShowMonitor() {
     } else {
         m_bMonitorShown = true;
         m_pMainWindow->showNormal();
-        m_pMainWindow->raise();
-        m_pMainWindow->activateWindow();
+        // Above the window, the dialog that holds it stays in view.
+        BringForward(*m_pMainWindow);
+    }
+}
+
+void CLoginApp::OnMonitorStateChanged() {
+    // A window the user minimised is off the screen: Show Monitor Window then brings it back at
+    // the first click instead of putting it away for good.
+    if (m_nMonitorHideCmd == SW_HIDE) {
+        m_bMonitorShown = !m_pMainWindow->isMinimized();
+        m_pMainWindow->UpdateCommandUI();
     }
 }
 
@@ -166,16 +216,32 @@ void CLoginApp::OnQuitSignal() {
 }
 
 void CLoginApp::OnConfiguration() {
-    RunConfigDialog(m_pMainWindow->ConfigSetup());
+    if (!BringOpenDialogForward<ConfigDlgWidget>()) {
+        RunConfigDialog(m_pMainWindow->ConfigSetup());
+    }
 }
 
 void CLoginApp::OnAppAbout() {
-    CAboutDlg about(m_bmpAboutPicture, m_bmpAboutLogo);
-    about.exec();
+    if (!BringOpenDialogForward<CAboutDlg>()) {
+        CAboutDlg about(m_bmpAboutPicture, m_bmpAboutLogo);
+        about.exec();
+    }
 }
 
 void CLoginApp::OnAppExit() {
+    if (ModalRun::Depth() > 0 || QApplication::activeModalWidget() != nullptr) {
+        ExitOnceDialogsHaveClosed();
+        return;
+    }
     m_pMainWindow->close();
+}
+
+void CLoginApp::ExitOnceDialogsHaveClosed() {
+    // Closing the frame inside a box's or dialog's own loop would end the program there, while
+    // the session still means to go on from where the box returns. The boxes and dialogs close
+    // as Cancel closes them, one that opens meanwhile too, and Exit runs once every modal run
+    // has returned.
+    m_exitWatch.start();
 }
 
 void CLoginApp::OpenHelp(unsigned context) {

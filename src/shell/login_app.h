@@ -12,6 +12,7 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -74,6 +75,10 @@ public:
 private:
     // A desktop without a notification area at start-up got one (the panel came up late).
     void MoveIntoNotificationArea();
+    // The monitor window was minimised or restored while on the screen.
+    void OnMonitorStateChanged();
+    // Exit while boxes or dialogs are up: they close first, then Exit runs.
+    void ExitOnceDialogsHaveClosed();
     // The system ends the program (logout, shutdown, kill): as Exit does, without a question.
     void OnQuitSignal();
 
@@ -87,4 +92,6 @@ private:
     std::unique_ptr<QuitSignals> m_pQuitSignals;
     std::unique_ptr<QSocketNotifier> m_pQuitNotifier;
     int m_nQuitSignal = 0;
+    // Runs while an Exit waits for the boxes and dialogs it closed.
+    QTimer m_exitWatch;
 };

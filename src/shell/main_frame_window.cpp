@@ -232,3 +232,10 @@ void MainFrameWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     UpdateCommandUI();
 }
+
+void MainFrameWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isVisible() && m_onStateChanged) {
+        m_onStateChanged();
+    }
+}

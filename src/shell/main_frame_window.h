@@ -78,6 +78,11 @@ public:
     void PostCommand(unsigned id);
     // Sets every action enabled and checked as its handler says.
     void UpdateCommandUI();
+    // Called when the window was minimised or restored while on the screen (by the user, the
+    // window manager or the program).
+    void OnWindowStateChanged(std::function<void()> handler) {
+        m_onStateChanged = std::move(handler);
+    }
 
     // IMonitorLog: the session's lines go to the view.
     void AddText(const std::string& text, TextStyle style) override;
@@ -95,6 +100,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void OnCreate();
@@ -111,6 +117,7 @@ private:
     HelpCallback m_help;
     QIcon m_routerIcon;
     std::function<void()> m_onClosed;
+    std::function<void()> m_onStateChanged;
 
     CommandActions m_actions;
     CTrayIcon m_trayIcon{128, 0};

@@ -1,5 +1,6 @@
 #include "shell/qt_message_box.h"
 
+#include "dialogs/modal_windows.h"
 #include "dialogs/outcome_view.h"
 #include "dialogs/qt_text.h"
 #include "platform/string_table.h"
@@ -23,7 +24,7 @@ int QtMessageBox::MessageBox(const std::string& text, const std::string& caption
     // Box texts carry outside texts (a router's name, a file name): shown in their visible form,
     // and as plain text, so that a name that looks like markup is not taken as such.
     QMessageBox box(MessageBoxIcon(type), title, ToQString(VisibleLayout(text)),
-                    QMessageBox::NoButton, m_owner);
+                    QMessageBox::NoButton, BoxOwner(m_owner));
     box.setTextFormat(Qt::PlainText);
     if ((type & MB_TYPEMASK) == MB_YESNO) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -33,7 +34,7 @@ int QtMessageBox::MessageBox(const std::string& text, const std::string& caption
     if (type & MB_SYSTEMMODAL) {
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     }
-    box.exec();
+    RunBox(box);
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok:
         return IDOK;

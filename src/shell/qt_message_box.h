@@ -1,4 +1,5 @@
-// The session's message boxes as QMessageBox windows owned by the main window.
+// The session's message boxes as QMessageBox windows owned by the main window, or by the dialog
+// on top when one is up.
 #pragma once
 
 #include "platform/message_box.h"

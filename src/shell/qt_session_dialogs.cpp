@@ -1,6 +1,7 @@
 #include "shell/qt_session_dialogs.h"
 
 #include "dialogs/login_dlg_widget.h"
+#include "dialogs/modal_windows.h"
 #include "dialogs/new_pin_dlg_widget.h"
 #include "dialogs/pin_mode_dlg_widget.h"
 #include "dialogs/show_pin_dlg_widget.h"
@@ -39,8 +40,7 @@ int QtSessionDialogs::RunShowPinDialog(CShowPinDlg& dialog) {
 
 void QtSessionDialogs::BringLoginDialogForward(CLoginDlg& dialog) {
     if (m_loginWindow && m_pLoginModel == &dialog) {
-        m_loginWindow->raise();
-        m_loginWindow->activateWindow();
+        BringForward(*m_loginWindow);
     }
 }
 

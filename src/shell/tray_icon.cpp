@@ -4,7 +4,9 @@
 #include "platform/string_table.h"
 #include "shell/resources.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QEvent>
 
 namespace {
 
@@ -27,6 +29,7 @@ CTrayIcon::CTrayIcon(unsigned id, unsigned menuId)
         const QIcon icon = m_hWaitingIcon;
         ApplyIcon(&icon, nullptr);
     });
+    qApp->installEventFilter(this);
 }
 
 CTrayIcon::~CTrayIcon() {
@@ -47,6 +50,44 @@ void CTrayIcon::SetOwner(ITrayIconOwner* owner) {
                 });
     }
     m_pOwner = owner;
+    // The icon's own menu: Qt opens it on a right click on an embedded icon, and exports it to
+    // a StatusNotifierItem host (com.canonical.dbusmenu), which shows it itself.
+    m_contextMenu = owner != nullptr ? owner->LoadSubMenu(m_nMenuId, 0) : nullptr;
+    if (m_contextMenu && !m_contextMenu->actions().isEmpty()) {
+        m_contextMenu->setDefaultAction(m_contextMenu->actions().first());
+    }
+    m_tray.setContextMenu(m_contextMenu.get());
+}
+
+QWindow* CTrayIcon::EmbeddedIconWindow() {
+    // Qt's window for an icon in an XEmbed tray goes by this name; a StatusNotifierItem has no
+    // window at all.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("QSystemTrayIconSys")) {
+            return window->windowHandle();
+        }
+    }
+    return nullptr;
+}
+
+bool CTrayIcon::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget->isWindow() && widget->isModal()) {
+            FollowModalWindow(event->type() == QEvent::Show ? widget : nullptr);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CTrayIcon::FollowModalWindow(QWidget* shown) {
+    QWindow* icon = EmbeddedIconWindow();
+    if (icon == nullptr) {
+        return;
+    }
+    // A window shown is the new top; after one hid, the top is what is left.
+    QWidget* top = shown != nullptr ? shown : QApplication::activeModalWidget();
+    icon->setTransientParent(top != nullptr ? top->windowHandle() : nullptr);
 }
 
 bool CTrayIcon::ChangeIcon(unsigned id) {
@@ -123,9 +164,15 @@ void CTrayIcon::OnNotificationAreaArrived(std::function<void()> handler) {
 }
 
 bool CTrayIcon::HandleNotification(unsigned id, QSystemTrayIcon::ActivationReason reason) {
-    if (id != m_nId ||
-        (reason != QSystemTrayIcon::Context && reason != QSystemTrayIcon::DoubleClick)) {
+    // A host's Activate comes as a left click; on an embedded icon a left click is no command.
+    const bool activate =
+        reason == QSystemTrayIcon::Trigger && IsShown() && EmbeddedIconWindow() == nullptr;
+    if (id != m_nId || (reason != QSystemTrayIcon::Context &&
+                        reason != QSystemTrayIcon::DoubleClick && !activate)) {
         return false;
+    }
+    if (reason == QSystemTrayIcon::Context && m_contextMenu && m_contextMenu->isVisible()) {
+        return true; // Qt opened the icon's menu on the click already
     }
     std::unique_ptr<QMenu> popup = m_pOwner ? m_pOwner->LoadSubMenu(m_nMenuId, 0) : nullptr;
     if (!popup || popup->actions().isEmpty()) {

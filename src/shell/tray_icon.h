@@ -1,6 +1,14 @@
 // The notification-area icon: whether the user is authenticated, in picture and tool tip, and
 // the way into the hidden program. A right click opens the first sub-menu of the icon's menu
 // resource; a double click runs that menu's first command.
+//
+// Qt shows the icon in one of two ways. Where a StatusNotifierItem host runs (its watcher,
+// org.kde.StatusNotifierWatcher, is on the session bus: KDE Plasma, GNOME with AppIndicator
+// support, waybar, recent Xfce), the icon is an item on D-Bus; Qt prefers it by itself, no
+// setting is needed. The host shows the menu the item exports and calls Activate on a left
+// click. Elsewhere on X11 the icon is a small window embedded in the tray (XEmbed), which Qt
+// hands the mouse clicks of. Either way the menu and its commands answer while a dialog or box
+// is up, as the icon always did.
 #pragma once
 
 #include "platform/tray_icon.h"
@@ -10,6 +18,7 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -44,8 +53,10 @@ public:
     bool ApplyIcon(const QIcon* icon, const std::string* tip);
     // Called after the icon has been added to a notification area that came up late.
     void OnNotificationAreaArrived(std::function<void()> handler);
-    // A right click (Context) opens the popup at the cursor with its first item as the default;
-    // a double click runs the first item's command. False for anything else.
+    // A right click (Context) opens the popup at the cursor with its first item as the default,
+    // unless the icon's own menu shows already; a double click runs the first item's command,
+    // and so does a StatusNotifierItem host's Activate (Trigger, its left click). False for
+    // anything else, a left click on an embedded icon among them.
     virtual bool HandleNotification(unsigned id, QSystemTrayIcon::ActivationReason reason);
     // A passing message beside the icon; false (nothing shown) while no icon is shown.
     bool ShowMessage(const std::string& title, const std::string& text,
@@ -56,10 +67,23 @@ public:
     const std::string& ToolTip() const { return m_szTip; }
     // Where the desktop put the icon.
     QRect Geometry() const { return m_tray.geometry(); }
+    // The menu the icon shows on a right click and exports to a StatusNotifierItem host.
+    QMenu* ContextMenu() const { return m_contextMenu.get(); }
+    // The icon's window in the tray when the icon is embedded there (XEmbed); null otherwise.
+    static QWindow* EmbeddedIconWindow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static std::string CutTip(const std::string& tip);
     void WatchForNotificationArea(const QIcon& icon);
+    // A modal window blocks the input of every other window of the program, the embedded
+    // icon's window among them; Qt lets through only the window's own transients. The icon's
+    // window is made a transient of the modal window on top, so that its clicks come through.
+    void FollowModalWindow(QWidget* shown);
+
+    std::unique_ptr<QMenu> m_contextMenu;
 
     // While there is no notification area to add the icon to: the icon that waits for one, and
     // the check for it.

@@ -213,6 +213,71 @@ TEST_F(DesktopTest, ShowMonitorWindowTogglesTheWindowAndItsCheck) {
     EXPECT_TRUE(show->isChecked());
 }
 
+TEST_F(DesktopTest, DialogsAndBoxesCarryTheProgramsIcon) {
+    Start();
+    EXPECT_TRUE(SameIcon(QApplication::windowIcon(), LoadIcon(IDI_APPLICATION_ICON)));
+    bool programsIcon = false;
+    OnNextModal(nullptr, [&](QWidget* about) {
+        programsIcon = SameIcon(about->windowIcon(), LoadIcon(IDI_APPLICATION_ICON));
+        about->close();
+    });
+    Window().OnCommand(ID_APP_ABOUT);
+    EXPECT_TRUE(programsIcon);
+}
+
+// Notes the modal windows other than `open` that come up while it lives, and closes them.
+class SecondWindowWatch {
+public:
+    explicit SecondWindowWatch(QWidget* open) {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, open] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (top != nullptr && top != open && top->isVisible()) {
+                ++seen;
+                top->close();
+            }
+        });
+        m_poll.start(0);
+    }
+    int seen = 0;
+
+private:
+    QTimer m_poll;
+};
+
+TEST_F(DesktopTest, ACommandWhoseDialogIsOpenBringsThatOneForward) {
+    Start();
+    for (unsigned command : {ID_APP_ABOUT, ID_CONFIGURATION}) {
+        int seconds = -1;
+        OnNextModal(nullptr, [&](QWidget* dialog) {
+            SecondWindowWatch watch(dialog);
+            // From the tray while the dialog is up: no second one inside the first.
+            Window().OnCommand(command);
+            QTest::qWait(50);
+            seconds = watch.seen;
+            EXPECT_TRUE(dialog->isVisible());
+            dialog->close();
+        });
+        Window().OnCommand(command);
+        EXPECT_EQ(seconds, 0) << command;
+    }
+}
+
+TEST_F(DesktopTest, ExitWhileADialogIsUpClosesItThenEnds) {
+    Start();
+    bool asked = false;
+    OnNextModal(nullptr, [&](QWidget*) {
+        asked = true;
+        Window().OnCommand(ID_APP_EXIT);
+        // The program does not end inside the dialog's own loop.
+        EXPECT_EQ(programEnds, 0);
+    });
+    Window().OnCommand(ID_CONFIGURATION);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window().IsClosed(); }));
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(DesktopTest, ExitWhileIdleEndsWithoutAQuestion) {
     Start();
     NoModalExpected noBox;
