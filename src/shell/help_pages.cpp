@@ -19,6 +19,7 @@ struct Topic {
 // Contexts are 0x20000 plus a dialog's template number.
 constexpr Topic kTopics[] = {
     {HELP_CONTEXT_MAIN_FRAME, "monitor.html"},
+    {HELP_CONTEXT_SAVE_DIALOG, "monitor.html"},
     {0x20082, "login.html"},
     {0x20083, "configuration.html"},
     {0x20089, "routers.html"},

@@ -49,6 +49,11 @@ void CLogSaver::SaveAs() {
         "txt",
         m_strSavedFilePath,
         OfferedSaveDirectory(m_profile.GetString(kSection, kKeyFolder, "")),
+        [this] {
+            if (m_help) {
+                m_help(HELP_CONTEXT_SAVE_DIALOG);
+            }
+        },
     };
     const std::string strPath = AskSaveFileName(&m_view, request);
     if (strPath.empty()) {

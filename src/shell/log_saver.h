@@ -2,6 +2,7 @@
 // the first time; Save As always asks. The folder last saved to is remembered in the profile.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class CPRXDoc;
@@ -15,6 +16,8 @@ public:
 
     void SaveToFile();
     void SaveAs();
+    // What the Save dialog's Help button opens: the help at a context number.
+    void SetHelp(std::function<void(unsigned)> help) { m_help = std::move(help); }
 
     // "" until the user chose a file.
     const std::string& GetSavedFilePath() const { return m_strSavedFilePath; }
@@ -26,5 +29,6 @@ private:
     CPRXDoc& m_doc;
     ProfileFile& m_profile;
     IMessageBox& m_messageBox;
+    std::function<void(unsigned)> m_help;
     std::string m_strSavedFilePath;
 };

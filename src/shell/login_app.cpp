@@ -74,6 +74,7 @@ bool CLoginApp::InitInstance() {
     m_pMainWindow = m_pWindow.get();
     m_pMainFrame = &m_pWindow->Frame();
     m_pTextView = new CTextView(*m_pDocument, m_profile, m_pWindow->MessageBox());
+    m_pTextView->SetHelp([this](unsigned context) { OpenHelp(context); });
     m_pViewCommands = std::make_unique<ViewCommandTarget>(*m_pTextView);
     m_pWindow->SetView({m_pTextView, m_pTextView, m_pViewCommands.get()});
     m_pWindow->setWindowTitle(ToQString(m_pDocument->GetWindowTitle()));

@@ -1,9 +1,12 @@
 #include "shell/save_file_dialog.h"
 
+#include "dialogs/modal_windows.h"
 #include "dialogs/qt_text.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QPushButton>
 
 #include <optional>
 
@@ -40,6 +43,7 @@ QStringList QtNameFilters(const std::string& strFilter) {
 
 std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* pParent, const SaveFileRequest& request) {
     auto dialog = std::make_unique<QFileDialog>(pParent, ToQString(request.strCaption));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(QtNameFilters(request.strFilter));
@@ -47,6 +51,14 @@ std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* pParent, const SaveFile
     dialog->setDirectory(QFile::decodeName(request.strInitialFolder.c_str()));
     if (!request.strInitialFile.empty()) {
         dialog->selectFile(QFile::decodeName(request.strInitialFile.c_str()));
+    }
+    if (request.onHelp) {
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>()) {
+            // As every Help button of the program is, with its key.
+            buttons->addButton(QDialogButtonBox::Help)->setText(QStringLiteral("&Help"));
+            QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog.get(),
+                             request.onHelp);
+        }
     }
     return dialog;
 }
@@ -58,6 +70,7 @@ std::string AskSaveFileName(QWidget* pParent, const SaveFileRequest& request) {
         return strPath;
     }
     const std::unique_ptr<QFileDialog> dialog = MakeSaveFileDialog(pParent, request);
+    ModalRun run;
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return "";
     }

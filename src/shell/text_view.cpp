@@ -140,6 +140,10 @@ void CTextView::SaveAs() {
     m_saver->SaveAs();
 }
 
+void CTextView::SetHelp(std::function<void(unsigned)> help) {
+    m_saver->SetHelp(std::move(help));
+}
+
 QPrinter& CTextView::GetPrinter() {
     return m_printer->GetPrinter();
 }

@@ -400,6 +400,25 @@ TEST_F(DesktopTest, HelpCommandsOpenTheirPagesAndContextHelpAsksForAClick) {
     EXPECT_EQ(Window().Actions().Action(ID_LOGIN)->whatsThis(), "Login to central site");
 }
 
+TEST_F(DesktopTest, TheSaveDialogHasAHelpButton) {
+    Start();
+    UrlRecorder recorder;
+    bool asked = false;
+    OnNextModal(nullptr, [&](QWidget* window) {
+        asked = true;
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(dialog, nullptr) << "expected the Save dialog";
+        Click(Button(*dialog, "&Help"));
+        dialog->reject();
+    });
+    Window().OnCommand(ID_FILE_SAVE_AS);
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(recorder.urls.size(), 1u);
+    EXPECT_EQ(recorder.urls[0].fileName(), "monitor.html");
+    EXPECT_EQ(recorder.urls[0].fragment(), "0x27001");
+    EXPECT_EQ(Window().windowTitle(), "Monitor - KOV Login"); // cancelled: nothing saved
+}
+
 TEST_F(DesktopTest, TheToolBarHoldsItsNineButtons) {
     Start();
     QStringList buttons;

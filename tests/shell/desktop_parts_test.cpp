@@ -93,7 +93,7 @@ TEST(TransparentBitmap, DrawsAllButTheTransparentColour) {
 TEST(HelpTopics, EveryContextOpensAPageThatHoldsItsAnchor) {
     HelpPages help(QStringLiteral(KOV_HELP_SOURCE_DIR));
     for (unsigned context :
-         {0x20080u, 0x20082u, 0x20083u, 0x20089u, 0x20092u, 0x20093u, 0x20094u}) {
+         {0x20080u, 0x20082u, 0x20083u, 0x20089u, 0x20092u, 0x20093u, 0x20094u, 0x27001u}) {
         QUrl url = help.TopicUrl(context);
         QFile page(url.toLocalFile());
         ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << url.toString().toStdString();
