@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 for svg in icons/*.svg; do
-    for size in 16 32 48; do
+    for size in 16 32 48 64; do
         rsvg-convert -w "$size" -h "$size" -o "${svg%.svg}-$size.png" "$svg"
     done
 done
@@ -16,6 +16,8 @@ for svg in toolbar/*.svg; do
     done
 done
 # The About pictures keep their own sizes: their light grey is the colour left out when drawn.
+# The @2x ones are for screens at twice the scale.
 for svg in bitmaps/*.svg; do
     rsvg-convert -o "${svg%.svg}.png" "$svg"
+    rsvg-convert -z 2 -o "${svg%.svg}@2x.png" "$svg"
 done

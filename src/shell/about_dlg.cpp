@@ -46,7 +46,7 @@ CAboutDlg::CAboutDlg(const QPixmap& picture, const QPixmap& logo, QWidget* paren
     QPixmap stripPicture = LoadBitmap(IDB_ABOUT_STRIP);
     stripPicture.setMask(stripPicture.createMaskFromColor(kAboutTransparentColour));
     strip->setPixmap(stripPicture);
-    strip->resize(stripPicture.size());
+    strip->resize(stripPicture.deviceIndependentSize().toSize());
 
     QPushButton* ok = l.Button(QStringLiteral("OK"), 112, 122, 49, 14);
     ok->setDefault(true);

@@ -4,6 +4,7 @@
 #include "shell/command_ids.h"
 #include "shell/view_commands.h"
 
+#include <QGuiApplication>
 #include <QString>
 
 namespace {
@@ -60,7 +61,7 @@ QIcon LoadIcon(unsigned id) {
     if (name == nullptr) {
         return {};
     }
-    return IconFromSizes(QStringLiteral(":/icons/%1").arg(QLatin1String(name)), {16, 32, 48});
+    return IconFromSizes(QStringLiteral(":/icons/%1").arg(QLatin1String(name)), {16, 32, 48, 64});
 }
 
 QPixmap LoadBitmap(unsigned id) {
@@ -68,7 +69,13 @@ QPixmap LoadBitmap(unsigned id) {
     if (name == nullptr) {
         return {};
     }
-    return QPixmap(QStringLiteral(":/bitmaps/%1.png").arg(QLatin1String(name)));
+    const QString stem = QStringLiteral(":/bitmaps/%1").arg(QLatin1String(name));
+    if (qApp != nullptr && qApp->devicePixelRatio() >= 2) {
+        QPixmap sharp(stem + QStringLiteral("@2x.png"));
+        sharp.setDevicePixelRatio(2);
+        return sharp;
+    }
+    return QPixmap(stem + QStringLiteral(".png"));
 }
 
 QIcon LoadToolBarImage(unsigned commandId) {

@@ -33,7 +33,16 @@ void DrawTransparentBitmap(QPainter& painter, const QPixmap& bitmap, const QRect
     if (bitmap.isNull()) {
         return;
     }
-    QPixmap picture = source != nullptr ? bitmap.copy(*source) : bitmap;
+    // Positions and the source are in the layout's units; a picture for a screen at a higher
+    // scale holds more pixels in the same size.
+    const qreal scale = bitmap.devicePixelRatio();
+    QPixmap picture = bitmap;
+    if (source != nullptr) {
+        picture = bitmap.copy(
+            QRectF(QPointF(source->topLeft()) * scale, QSizeF(source->size()) * scale).toRect());
+        picture.setDevicePixelRatio(scale);
+    }
     picture.setMask(picture.createMaskFromColor(transparent, Qt::MaskInColor));
-    painter.drawPixmap(TransparentBitmapPosition(destination, picture.size(), alignment), picture);
+    const QSize size = picture.deviceIndependentSize().toSize();
+    painter.drawPixmap(TransparentBitmapPosition(destination, size, alignment), picture);
 }
