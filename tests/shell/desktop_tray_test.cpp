@@ -38,6 +38,30 @@ QPoint SettledCentre(const CTrayIcon& icon) {
     return last.center();
 }
 
+// Right-clicks the icon until its menu opens: on a busy machine the panel may still be
+// embedding the icon when the first click comes, and a user clicks again.
+QMenu* RightClickForMenu(const CTrayIcon& icon) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ClickOnScreen(SettledCentre(icon), {"click", "3"});
+        if (QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000)) {
+            return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        }
+    }
+    ADD_FAILURE() << "no menu after three right-clicks on the icon";
+    return nullptr;
+}
+
+// Clicks the entry of the open menu that has this text.
+void ChooseFromMenu(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) {
+            ClickOnScreen(menu->mapToGlobal(menu->actionGeometry(action).center()), {"click", "1"});
+            return;
+        }
+    }
+    ADD_FAILURE() << "no entry " << text.toStdString();
+}
+
 class TrayDesktopTest : public DesktopTest {
 protected:
     void SetUp() override {
@@ -109,6 +133,45 @@ TEST_F(TrayDesktopTest, ARightClickOpensThePopupAndADoubleClickRunsLogin) {
     ClickOnScreen(centre, {"click", "--repeat", "2", "--delay", "80", "1"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }));
     EXPECT_EQ(title, "KOV Login");
+}
+
+TEST_F(TrayDesktopTest, TheIconAnswersWhileADialogIsUp) {
+    QString loginTitle;
+    OnNextModal(nullptr, [&](QWidget* about) {
+        // A step that fails closes the box, so that the test ends.
+        auto failed = [about] {
+            about->close();
+            return true;
+        };
+        // The menu opens above the About box, with the state of its commands.
+        QMenu* menu = RightClickForMenu(Window().TrayIcon());
+        if (menu == nullptr && failed()) {
+            return;
+        }
+        EXPECT_EQ(menu->defaultAction()->text(), "&Login...");
+        ChooseFromMenu(menu, "&Show Monitor Window");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Window().isVisible(); }));
+
+        // A double click runs Login: its window comes up over the box.
+        OnNextModal(about, [&](QWidget* login) {
+            loginTitle = login->windowTitle();
+            Click(Button(*login, "Cancel"));
+        });
+        ClickOnScreen(SettledCentre(Window().TrayIcon()),
+                      {"click", "--repeat", "2", "--delay", "80", "1"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !loginTitle.isEmpty(); }));
+
+        // Exit closes the box, then ends the program as Exit does when nothing is open.
+        menu = RightClickForMenu(Window().TrayIcon());
+        if (menu == nullptr && failed()) {
+            return;
+        }
+        ChooseFromMenu(menu, "E&xit");
+    });
+    Window().OnCommand(ID_APP_ABOUT);
+    EXPECT_EQ(loginTitle, "KOV Login");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window().IsClosed(); }));
+    EXPECT_EQ(programEnds, 1);
 }
 
 } // namespace

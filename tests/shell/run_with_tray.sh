@@ -1,16 +1,27 @@
 #!/bin/sh
-# Runs a test program on a display of its own that has a notification area: a virtual X server
-# (Xvfb) with a tray (trayer) at its bottom edge. Both end with the program. With --tray-later the
-# display starts without the tray: the program starts one itself when it wants it.
+# Runs a test program on a display of its own, a virtual X server (Xvfb) that no other test
+# shares, with a notification area (trayer) at its bottom edge. Everything ends with the program.
+#
+#   run_with_tray.sh [--tray-later | --no-tray] [--window-manager] PROGRAM [ARGS...]
+#
+# --tray-later   the display starts without the tray: the program starts one when it wants it
+# --no-tray      no XEmbed tray at all (a StatusNotifierItem host on the bus may stand in)
+# --window-manager  openbox manages the windows: stacking, focus, minimising as on a desktop
 set -eu
-tray_now=yes
-if [ "${1:-}" = "--tray-later" ]; then
-    tray_now=no
+tray=now
+window_manager=no
+while :; do
+    case "${1:-}" in
+    --tray-later) tray=later ;;
+    --no-tray) tray=none ;;
+    --window-manager) window_manager=yes ;;
+    *) break ;;
+    esac
     shift
-fi
+done
 dir=$(mktemp -d)
 cleanup() {
-    for pid in ${tray:-} ${xserver:-}; do
+    for pid in ${tray_pid:-} ${wm_pid:-} ${xserver:-}; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
@@ -23,9 +34,18 @@ xserver=$!
 for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
 DISPLAY=":$(cat "$dir/display")"
 export DISPLAY
-if [ "$tray_now" = yes ]; then
+if [ "$window_manager" = yes ]; then
+    # Debian's configuration, not the user's; plain openbox runs no autostart.
+    openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$dir/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+fi
+if [ "$tray" = now ]; then
     trayer --edge bottom --align right --widthtype request --height 28 >"$dir/trayer.log" 2>&1 &
-    tray=$!
+    tray_pid=$!
 fi
 export QT_QPA_PLATFORM=xcb
 "$@"
