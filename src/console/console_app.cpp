@@ -37,6 +37,9 @@ int ConsoleApp::Run() {
     // The frame comes up with the tray icon in the not-authenticated state.
     m_window.ChangeIcon(IDI_NOT_AUTHENTICATED);
     m_frame.m_socket.OpenListenPort(static_cast<unsigned>(m_settings.m_nListenPort));
+    if (!m_settings.LoadError().empty()) {
+        m_log.AddText("Error: " + m_settings.LoadError(), STYLE_RED);
+    }
     m_terminal.Print("Type help for the commands.");
 
     while (!m_window.FrameClosed()) {

@@ -71,7 +71,10 @@ int ConsoleConfig::Run() {
                 dialog.OnOK(fields.site, fields.port, fields.reject, fields.notifications);
             ShowMessages(outcome);
             if (outcome.Ends()) {
-                m_terminal.Print("(Configuration stored.)");
+                // When the profile could not be written, the box has said why.
+                if (dialog.Stored()) {
+                    m_terminal.Print("(Configuration stored.)");
+                }
                 return outcome.endResult;
             }
         } else if (verb == "cancel") {

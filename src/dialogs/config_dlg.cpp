@@ -3,6 +3,7 @@
 #include "platform/string_table.h"
 #include "platform/visible_text.h"
 #include "settings/login_settings.h"
+#include "settings/profile_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -167,13 +168,21 @@ DialogOutcome CConfigDlg::OnOK(const std::string& siteAddress, const std::string
     m_nPort = *port;
     m_settings.m_bRejectNewClients = rejectSelected;
     m_settings.m_bNotifications = notificationsChecked;
-    RebuildRouterList();
+    m_bStored = RebuildRouterList();
+    std::string failure = m_settings.Profile().LastError();
     m_settings.m_strCentralSite = m_strSiteAddress;
     if (static_cast<int>(m_nPort) != m_settings.m_nListenPort && m_reopenListenPort) {
         m_reopenListenPort(static_cast<int>(m_nPort));
     }
     m_settings.m_nListenPort = static_cast<int>(m_nPort);
-    m_settings.SaveSettings();
+    if (!m_settings.SaveSettings() && m_bStored) {
+        m_bStored = false;
+        failure = m_settings.Profile().LastError();
+    }
+    if (!m_bStored) {
+        outcome.messages.push_back({"The configuration could not be saved.\n\n" + failure,
+                                    LoadString(57344), MB_OK | MB_ICONEXCLAMATION});
+    }
     outcome.endResult = IDOK;
     return outcome;
 }
@@ -185,11 +194,11 @@ void CConfigDlg::SetRowState(size_t row, bool selected, bool focused) {
     }
 }
 
-void CConfigDlg::RebuildRouterList() {
+bool CConfigDlg::RebuildRouterList() {
     CRouterList& list = m_settings.m_routerList;
     list.RemoveAll();
     for (const RouterRow& row : m_rows) {
         list.Append({row.name, row.name, row.serial, row.address, row.key});
     }
-    list.Save();
+    return list.Save();
 }

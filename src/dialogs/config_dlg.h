@@ -60,9 +60,12 @@ public:
     bool CheckRouterFields(const CRouterDlg& dlg, IConfigDlgHost& host);
 
     // OK with the texts of the two edits and the states of the reject radio button and of the
-    // notifications check box.
+    // notifications check box. A profile that could not be written is reported in a box; the
+    // new configuration is in force for the run all the same.
     DialogOutcome OnOK(const std::string& siteAddress, const std::string& portText,
                        bool rejectSelected, bool notificationsChecked);
+    // After OnOK ended the dialog: whether the profile took the new configuration.
+    bool Stored() const { return m_bStored; }
 
     const std::vector<RouterRow>& Rows() const { return m_rows; }
     std::string PortText() const;
@@ -76,7 +79,8 @@ public:
 
 private:
     void SetRowState(size_t row, bool selected, bool focused);
-    void RebuildRouterList();
+    // False when the list could not be saved.
+    bool RebuildRouterList();
 
     LoginSettings& m_settings;
     ReopenListenPort m_reopenListenPort;
@@ -84,4 +88,5 @@ private:
     bool m_bRejectAtStart = false;
     bool m_bNotificationsAtStart = true;
     bool m_bRowButtonsEnabled = false;
+    bool m_bStored = false;
 };

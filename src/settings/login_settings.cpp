@@ -17,6 +17,10 @@ LoginSettings::LoginSettings(ProfileFile& profile) : m_routerList(profile), m_pr
 
 void LoginSettings::LoadSettings() {
     ProfileDocument file = m_profile.Read();
+    m_strLoadError = m_profile.LastError().empty()
+                         ? ""
+                         : "Can't read the settings from " + m_profile.LastError() +
+                               ". The defaults are used, and the file is left as it is.";
     for (size_t i = 0; i < m_strUserNames.size(); ++i)
         m_strUserNames[i] = file.GetString(kSection, UserKey(i + 1), "");
     // An empty or missing value leaves the choice as it is; any text but "on" means off.

@@ -15,7 +15,8 @@ class LoginSettings {
 public:
     explicit LoginSettings(ProfileFile& profile);
 
-    // Reads section "KOV" and then the trusted router list. Nothing is validated.
+    // Reads section "KOV" and then the trusted router list. Nothing is validated. A file that
+    // cannot be read leaves the defaults; LoadError says why.
     void LoadSettings();
     // Writes "CentralSite", "PrxPort", "RejectNewClients" and "Notifications", in this order, as
     // one change of the file. False when the file could not be written; the members keep the
@@ -24,6 +25,9 @@ public:
     // Moves the name to the top of the history and writes "User1" .. "User5" as one change of
     // the file. False when the file could not be written; the history is updated all the same.
     bool RememberUserName(const std::string& name);
+
+    // What the user is told when LoadSettings could not read the file; "" when it could.
+    const std::string& LoadError() const { return m_strLoadError; }
 
     ProfileFile& Profile() { return m_profile; }
 
@@ -38,4 +42,5 @@ public:
 
 private:
     ProfileFile& m_profile;
+    std::string m_strLoadError;
 };

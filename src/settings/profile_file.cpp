@@ -1,6 +1,7 @@
 #include "settings/profile_file.h"
 
 #include "settings/atomic_file.h"
+#include "settings/file_error.h"
 
 #include <cstdlib>
 #include <pwd.h>
@@ -11,7 +12,10 @@ namespace fs = std::filesystem;
 ProfileFile::ProfileFile(fs::path path) : m_path(std::move(path)) {}
 
 ProfileDocument ProfileFile::Read() const {
-    return ProfileDocument(ReadFileBytes(m_path).value_or(std::string()));
+    std::error_code error;
+    std::optional<std::string> bytes = ReadFileBytes(m_path, MAX_PROFILE_BYTES, &error);
+    m_strLastError = bytes ? "" : FileErrorText(m_path.string(), error);
+    return ProfileDocument(bytes.value_or(std::string()));
 }
 
 std::string ProfileFile::GetString(std::string_view section, std::string_view key,
@@ -24,11 +28,21 @@ int ProfileFile::GetInt(std::string_view section, std::string_view key, int defa
 }
 
 bool ProfileFile::Update(const std::function<bool(ProfileDocument&)>& edit) {
-    std::optional<std::string> bytes = ReadFileBytes(m_path);
-    if (!bytes)
-        return false;
-    ProfileDocument document(*bytes);
-    return edit(document) && ReplaceFileAtomically(m_path, document.Text());
+    const FileEdit change = [&edit](const std::string& current,
+                                    std::error_code* error) -> std::optional<std::string> {
+        ProfileDocument document(current);
+        if (!edit(document)) {
+            *error = FileRefusal::VALUE_NOT_ON_ONE_LINE;
+            return std::nullopt;
+        }
+        return document.Text();
+    };
+    // A new profile is private to the user: it holds the user's names.
+    const ReplaceOptions options{.newFileMode = 0600, .makeFolders = true};
+    std::error_code error;
+    const bool written = UpdateFileAtomically(m_path, MAX_PROFILE_BYTES, change, options, &error);
+    m_strLastError = written ? "" : FileErrorText(m_path.string(), error);
+    return written;
 }
 
 bool ProfileFile::WriteString(std::string_view section, std::string_view key,

@@ -4,10 +4,15 @@
 
 #include "settings/profile_document.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+
+// The most a profile may hold. Ten thousand trusted routers take about 2 MiB; a larger file is
+// damage or not a profile at all, and is refused before it is read.
+constexpr size_t MAX_PROFILE_BYTES = size_t{8} << 20;
 
 class ProfileFile {
 public:
@@ -28,16 +33,22 @@ public:
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
     bool WriteInt(std::string_view section, std::string_view key, int value);
 
-    // The whole file at once, for readers of many keys. A missing or unreadable file reads as
-    // an empty one.
+    // The whole file at once, for readers of many keys. A missing file reads as an empty one;
+    // so does one that cannot be read (no regular file, too large, unreadable), and LastError
+    // says why.
     ProfileDocument Read() const;
-    // Several writes made as one: `edit` changes the file as it is now, and the result replaces
-    // the file atomically. Nothing is written when `edit` returns false, when the file exists
-    // but cannot be read, or when the new file cannot be written; the result is then false.
+    // Several writes made as one, against other clients that write the same file: under the
+    // file's lock `edit` changes the file as it is now, and the result replaces the file
+    // atomically. Nothing is written when `edit` returns false, when the file exists but cannot
+    // be read, or when the new file cannot be written; the result is then false.
     bool Update(const std::function<bool(ProfileDocument&)>& edit);
+
+    // Why the last read or write failed, as "PATH: reason"; "" when it worked.
+    const std::string& LastError() const { return m_strLastError; }
 
 private:
     std::filesystem::path m_path;
+    mutable std::string m_strLastError;
 };
 
 // $XDG_CONFIG_HOME/kovlogin/KELDO.INI, or ~/.config/kovlogin/KELDO.INI when it is unset.

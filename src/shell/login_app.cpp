@@ -4,6 +4,7 @@
 #include "dialogs/config_dlg_widget.h"
 #include "dialogs/modal_windows.h"
 #include "dialogs/qt_text.h"
+#include "platform/string_table.h"
 #include "platform/tray_icon.h"
 #include "session/main_frame.h"
 #include "shell/about_dlg.h"
@@ -122,6 +123,12 @@ bool CLoginApp::InitInstance() {
 
     m_pWindow->OpenListenPort(static_cast<unsigned>(m_settings.m_nListenPort));
     m_pWindow->UpdateCommandUI();
+    if (!m_settings.LoadError().empty()) {
+        // The monitor window is mostly hidden: a box makes sure the user learns of it.
+        m_pTextView->AddText("Error: " + m_settings.LoadError(), STYLE_RED);
+        m_pWindow->MessageBox().MessageBox(m_settings.LoadError(), LoadString(57344),
+                                           MB_OK | MB_ICONEXCLAMATION);
+    }
     return true;
 }
 

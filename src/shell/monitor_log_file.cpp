@@ -1,22 +1,14 @@
 #include "shell/monitor_log_file.h"
 
 #include "platform/visible_text.h"
+#include "settings/atomic_file.h"
+#include "settings/file_error.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 const char kTitleSeparator[] = " - ";
-
-std::string Reason(const std::string& strPath, int nError) {
-    return strPath + ": " + std::strerror(nError);
-}
 
 // Text-mode output of the old runtime: every "\n" reaches the file as CR LF.
 void AppendWithCrLf(std::string& strOut, const std::string& strText) {
@@ -26,44 +18,6 @@ void AppendWithCrLf(std::string& strOut, const std::string& strText) {
         }
         strOut += ch;
     }
-}
-
-// Writing through a symbolic link must replace the file it names, not the link.
-std::string ResolvedTarget(const std::string& strPath) {
-    char* pszReal = ::realpath(strPath.c_str(), nullptr);
-    if (pszReal == nullptr) {
-        return strPath;
-    }
-    std::string strReal = pszReal;
-    std::free(pszReal);
-    return strReal;
-}
-
-// A new file beside the target, created with the mode a plain create would give.
-int CreateTemporaryBeside(const std::string& strTarget, std::string& strTemporary) {
-    for (int nAttempt = 0;; ++nAttempt) {
-        strTemporary =
-            strTarget + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(nAttempt);
-        const int fd = ::open(strTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST || nAttempt == 100) {
-            return fd;
-        }
-    }
-}
-
-bool WriteAll(int fd, const std::string& strContent) {
-    size_t nDone = 0;
-    while (nDone < strContent.size()) {
-        const ssize_t nWritten = ::write(fd, strContent.data() + nDone, strContent.size() - nDone);
-        if (nWritten < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        nDone += static_cast<size_t>(nWritten);
-    }
-    return true;
 }
 
 } // namespace
@@ -123,37 +77,13 @@ std::string FormatLogFile(const std::deque<TextEntry>& entries, const std::strin
 
 bool WriteLogFile(const std::string& strPath, const std::string& strContent,
                   std::string& strError) {
-    const std::string strTarget = ResolvedTarget(strPath);
-    struct stat existing {};
-    const bool bExists = ::stat(strTarget.c_str(), &existing) == 0;
-    // Renaming over a file would succeed where opening it for writing is refused.
-    if (bExists && ::access(strTarget.c_str(), W_OK) != 0) {
-        strError = Reason(strPath, errno);
-        return false;
+    // A new file gets the mode a plain create would give. A file with other names is written in
+    // place, so that every name shows the saved log.
+    const ReplaceOptions options{.newFileMode = 0666, .writeInPlaceWhenLinked = true};
+    std::error_code error;
+    if (ReplaceFileAtomically(strPath, strContent, options, &error)) {
+        return true;
     }
-
-    std::string strTemporary;
-    const int fd = CreateTemporaryBeside(strTarget, strTemporary);
-    if (fd < 0) {
-        strError = Reason(strPath, errno);
-        return false;
-    }
-    bool bWritten = WriteAll(fd, strContent) && ::fsync(fd) == 0;
-    if (bWritten && bExists && S_ISREG(existing.st_mode)) {
-        bWritten = ::fchmod(fd, existing.st_mode & 07777) == 0;
-    }
-    int nError = errno;
-    if (::close(fd) != 0 && bWritten) {
-        bWritten = false;
-        nError = errno;
-    }
-    if (bWritten && ::rename(strTemporary.c_str(), strTarget.c_str()) != 0) {
-        bWritten = false;
-        nError = errno;
-    }
-    if (!bWritten) {
-        ::unlink(strTemporary.c_str());
-        strError = Reason(strPath, nError);
-    }
-    return bWritten;
+    strError = FileErrorText(strPath, error);
+    return false;
 }

@@ -33,6 +33,7 @@ std::string FormatLogFile(const std::deque<TextEntry>& entries, const std::strin
                           const std::string& strPath, const std::tm& tmNow);
 
 // Replaces the file at strPath with strContent in one step, so that an existing file is never
-// left half-written. On failure returns false with the reason in strError, and any earlier file
-// is unchanged.
+// left half-written, keeping its owner and mode. Refuses what is no regular file and a link that
+// another user planted in a shared folder. On failure returns false with the reason in strError
+// ("PATH: reason"), and any earlier file is unchanged.
 bool WriteLogFile(const std::string& strPath, const std::string& strContent, std::string& strError);

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -79,6 +80,34 @@ TEST_F(ConfigurationTest, NewPortAndRejectChoiceMeetTheNextRequest) {
     ASSERT_TRUE(m_client->Saw("Error: Untrusted router \"KOV-SIM\" (127.0.0.1) rejected"));
     EXPECT_TRUE(m_client->NotSeen("[Yes/No]"));
     EXPECT_TRUE(SimPassed());
+}
+
+// A folder in place of the profile: the client starts with the defaults and says why, and a
+// configuration it cannot store is reported, not announced as stored.
+TEST_F(ConfigurationTest, AProfileThatIsNoFileIsReportedAndLeftAlone) {
+    const std::string path = m_dir.Path("folder.ini");
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    m_client = std::make_unique<ConsoleClient>(std::vector<std::string>{"--profile", path},
+                                               ConsoleClient::Io::PIPES);
+    // Answers the box about the default port, should another program hold it.
+    m_client->Send("");
+    ASSERT_TRUE(m_client->Saw("Error: Can't read the settings from " + path +
+                              ": Is a directory. The defaults are used, and the file is left as "
+                              "it is."));
+    ASSERT_TRUE(m_client->Saw("kovlogin> "));
+
+    m_client->Send("config");
+    m_client->Send("site 10.1.1.1");
+    m_client->Send("ok");
+    ASSERT_TRUE(m_client->Saw("The configuration could not be saved.\n\n" + path +
+                              ": Is a directory\n[OK] > "));
+    m_client->Send("");
+    m_client->Send("about");
+    ASSERT_TRUE(m_client->Saw("kovlogin> "));
+    EXPECT_TRUE(m_client->NotSeen("(Configuration stored.)"));
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
 } // namespace

@@ -1,12 +1,17 @@
 #include "settings/profile_file.h"
 
+#include "settings/login_settings.h"
 #include "settings/temp_folder.h"
 
 #include <climits>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,6 +228,128 @@ TEST_F(ProfileFileTest, AWriteThatFailsHalfwayLeavesTheOldFileWhole) {
     EXPECT_EQ(ReadBytes(IniPath()), before);
     EXPECT_EQ(m_folder.FileNames(), std::set<std::string>{"KELDO.INI"});
     EXPECT_EQ(ProfileFile(IniPath()).GetString("KOV", "User1", ""), "alice");
+}
+
+// The suite runs as root; "nobody" plays the other local user.
+constexpr uid_t kOtherUser = 65534;
+
+// What `run` returns, run in a child process that gets ten seconds: nothing when it hung or
+// died, as a start of the client on that profile would have.
+std::optional<std::string> RunBounded(const std::function<std::string()>& run) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        const std::string result = run();
+        (void)!::write(pipeEnds[1], result.data(), result.size());
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string result;
+    pollfd readable{pipeEnds[0], POLLIN, 0};
+    char buffer[4096];
+    while (::poll(&readable, 1, 10000) == 1) {
+        const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        result.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(pipeEnds[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return result;
+}
+
+TEST_F(ProfileFileTest, AProfileThatIsNoRegularFileOrTooLargeGivesTheDefaultsAndIsLeftAlone) {
+    const std::filesystem::path fifo = m_folder.Path() / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path zeroes = m_folder.Path() / "zero.ini";
+    std::filesystem::create_symlink("/dev/zero", zeroes);
+    const std::filesystem::path folder = m_folder.Path() / "folder.ini";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path large = m_folder.Path() / "large.ini";
+    WriteBytes(large, "[KOV]\nPrxPort=7000\n" + std::string(9 << 20, ';'));
+    const std::filesystem::path device = m_folder.Path() / "device.ini";
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+
+    struct Case {
+        std::filesystem::path path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {fifo, "Not a regular file"}, {zeroes, "Not a regular file"}, {folder, "Is a directory"},
+        {large, "File too large"},    {device, "Not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const auto before = std::filesystem::symlink_status(c.path).type();
+        const auto size =
+            before == std::filesystem::file_type::regular ? std::filesystem::file_size(c.path) : 0;
+        std::optional<std::string> outcome = RunBounded([&] {
+            ProfileFile profile(c.path);
+            LoginSettings settings(profile);
+            settings.LoadSettings();
+            std::string seen = std::to_string(settings.m_nListenPort) + "|" + settings.LoadError();
+            settings.m_nListenPort = 6000;
+            seen += settings.SaveSettings() ? "|saved" : "|" + profile.LastError();
+            return seen;
+        });
+        const std::string error = c.path.string() + ": " + c.reason;
+        EXPECT_EQ(outcome, "5656|Can't read the settings from " + error +
+                               ". The defaults are used, and the file is left as it is.|" + error)
+            << c.path;
+        EXPECT_EQ(std::filesystem::symlink_status(c.path).type(), before) << c.path;
+        if (before == std::filesystem::file_type::regular) {
+            EXPECT_EQ(std::filesystem::file_size(c.path), size) << c.path;
+        }
+    }
+}
+
+TEST_F(ProfileFileTest, ADanglingLinkIsWrittenThroughToItsTarget) {
+    std::filesystem::create_symlink("kept/real.ini", IniPath());
+    ProfileFile profile(IniPath());
+    EXPECT_EQ(profile.GetString("S", "k", "none"), "none");
+    ASSERT_TRUE(profile.WriteString("S", "k", "v"));
+    EXPECT_TRUE(std::filesystem::is_symlink(IniPath()));
+    EXPECT_EQ(ReadBytes(m_folder.Path() / "kept" / "real.ini"), "[S]\nk=v\n");
+}
+
+TEST_F(ProfileFileTest, ARewriteKeepsTheOwner) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    WriteBytes(IniPath(), "[S]\nk=1\n");
+    ASSERT_EQ(::chown(IniPath().c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod(IniPath().c_str(), 0640), 0);
+    ASSERT_TRUE(ProfileFile(IniPath()).WriteString("S", "k", "2"));
+    struct stat info {};
+    ASSERT_EQ(::stat(IniPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOtherUser);
+    EXPECT_EQ(info.st_gid, kOtherUser);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadBytes(IniPath()), "[S]\nk=2\n");
+}
+
+TEST_F(ProfileFileTest, AnotherUsersLinkInASharedFolderIsNeitherReadNorWritten) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant another user's link";
+    const std::filesystem::path shared = m_folder.Path() / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    WriteBytes(m_folder.Path() / "mine.ini", "[KOV]\nPrxPort=7000\n");
+    std::filesystem::create_symlink(m_folder.Path() / "mine.ini", shared / "KELDO.INI");
+    ASSERT_EQ(::lchown((shared / "KELDO.INI").c_str(), kOtherUser, kOtherUser), 0);
+
+    ProfileFile profile(shared / "KELDO.INI");
+    LoginSettings settings(profile);
+    settings.LoadSettings();
+    EXPECT_EQ(settings.m_nListenPort, 5656);
+    EXPECT_FALSE(profile.WriteString("KOV", "PrxPort", "1"));
+    EXPECT_EQ(ReadBytes(m_folder.Path() / "mine.ini"), "[KOV]\nPrxPort=7000\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(shared / "KELDO.INI"));
 }
 
 class DefaultProfilePathTest : public ::testing::Test {

@@ -6,8 +6,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -168,6 +172,163 @@ TEST_F(WriteLogFileTest, AFolderInPlaceOfTheFileIsReportedAndKept) {
     EXPECT_EQ(strError, path.string() + ": " + std::strerror(EISDIR));
     EXPECT_EQ(ReadFile(path / "inside.txt"), "kept");
     EXPECT_EQ(FilesInDir(), 1u) << "the temporary file is removed";
+}
+
+// The ownership cases need a second user: the suite runs as root, and "nobody" plays the other
+// local user.
+constexpr uid_t kOtherUser = 65534;
+
+bool IsRoot() {
+    return ::geteuid() == 0;
+}
+
+TEST_F(WriteLogFileTest, FollowsOnlyTheLinksTheKernelWouldFollowInASharedFolder) {
+    if (!IsRoot())
+        GTEST_SKIP() << "needs root to plant another user's links";
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in a sticky world-writable folder", 01777, 0, kOtherUser, false},
+        {"my own link there", 01777, 0, 0, true},
+        {"the folder owner's link there", 01777, kOtherUser, kOtherUser, true},
+        {"another user's link in a folder that is not sticky", 0777, 0, kOtherUser, true},
+        {"another user's link in a sticky folder only its owner writes", 01755, 0, kOtherUser,
+         true},
+    };
+    for (const Case& c : cases) {
+        const fs::path shared = dir / "shared";
+        const fs::path mine = dir / "mine.txt";
+        fs::remove_all(shared);
+        fs::create_directory(shared);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        std::ofstream(mine) << "precious";
+        fs::create_symlink(mine, shared / "log.txt");
+        ASSERT_EQ(::lchown((shared / "log.txt").c_str(), c.linkOwner, c.linkOwner), 0);
+
+        EXPECT_EQ(WriteLogFile(shared / "log.txt", "log", strError), c.followed) << c.what;
+        EXPECT_EQ(ReadFile(mine), c.followed ? "log" : "precious") << c.what;
+        EXPECT_TRUE(fs::is_symlink(shared / "log.txt")) << c.what;
+        if (!c.followed) {
+            EXPECT_EQ(strError, (shared / "log.txt").string() +
+                                    ": A symbolic link of another user in a shared folder: "
+                                    "not followed")
+                << c.what;
+        }
+    }
+
+    // A link further up the path is held to the same rule.
+    const fs::path shared = dir / "shared";
+    fs::remove_all(shared);
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::create_directory(dir / "logs");
+    fs::create_directory_symlink(dir / "logs", shared / "logs");
+    ASSERT_EQ(::lchown((shared / "logs").c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_FALSE(WriteLogFile(shared / "logs" / "log.txt", "log", strError));
+    EXPECT_FALSE(fs::exists(dir / "logs" / "log.txt"));
+}
+
+TEST_F(WriteLogFileTest, WhatIsNotARegularFileIsRefusedAndKept) {
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<fs::path> targets = {fifo};
+    if (IsRoot()) {
+        const fs::path device = dir / "null";
+        ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        targets.push_back(device);
+    }
+    for (const fs::path& target : targets) {
+        const fs::file_type type = fs::symlink_status(target).type();
+        EXPECT_FALSE(WriteLogFile(target, "log", strError)) << target;
+        EXPECT_EQ(strError, target.string() + ": Not a regular file");
+        EXPECT_EQ(fs::symlink_status(target).type(), type) << target;
+        // Nor through a link to it.
+        const fs::path link = dir / "link";
+        fs::create_symlink(target, link);
+        EXPECT_FALSE(WriteLogFile(link, "log", strError)) << target;
+        EXPECT_EQ(fs::symlink_status(target).type(), type) << target;
+        fs::remove(link);
+    }
+    EXPECT_EQ(FilesInDir(), targets.size());
+}
+
+TEST_F(WriteLogFileTest, AFileWithSeveralNamesIsWrittenUnderAllOfThem) {
+    const fs::path path = dir / "kov.txt";
+    std::ofstream(path) << "old";
+    fs::create_hard_link(path, dir / "other-name.txt");
+
+    ASSERT_TRUE(WriteLogFile(path, "new", strError)) << strError;
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(ReadFile(dir / "other-name.txt"), "new");
+    EXPECT_EQ(fs::hard_link_count(path), 2u);
+    EXPECT_EQ(FilesInDir(), 2u);
+}
+
+TEST_F(WriteLogFileTest, NamesUpToTheSystemsLimitAreWritten) {
+    const fs::path path = dir / std::string(NAME_MAX, 'n');
+    ASSERT_TRUE(WriteLogFile(path, "first", strError)) << strError;
+    ASSERT_TRUE(WriteLogFile(path, "second", strError)) << strError;
+    EXPECT_EQ(ReadFile(path), "second");
+    EXPECT_EQ(FilesInDir(), 1u);
+}
+
+TEST_F(WriteLogFileTest, KeepsTheOwnerOfAnExistingFile) {
+    if (!IsRoot())
+        GTEST_SKIP() << "only root can give a file to another user";
+    const fs::path path = dir / "kov.txt";
+    std::ofstream(path) << "old";
+    ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+
+    ASSERT_TRUE(WriteLogFile(path, "new", strError)) << strError;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOtherUser);
+    EXPECT_EQ(st.st_gid, kOtherUser);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A writer killed at a random moment of its saves: whatever it left is cleared by the next save,
+// and the file is always one whole save.
+TEST_F(WriteLogFileTest, SavesKilledAnywhereLeaveNoFilesBehind) {
+    const fs::path path = dir / "kov.txt";
+    const std::string content(1 << 20, 'x');
+    std::random_device entropy;
+    std::mt19937 random(entropy());
+    for (int round = 0; round < 20; ++round) {
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            ::close(started[0]);
+            std::string error;
+            for (bool first = true;; first = false) {
+                if (!WriteLogFile(path, content, error))
+                    ::_exit(1);
+                if (first)
+                    (void)!::write(started[1], "s", 1);
+            }
+        }
+        ::close(started[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(started[0], &byte, 1), 1);
+        ::close(started[0]);
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+        ::kill(writer, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "a save failed";
+        EXPECT_EQ(ReadFile(path), content);
+    }
+    ASSERT_TRUE(WriteLogFile(path, "last", strError)) << strError;
+    EXPECT_EQ(FilesInDir(), 1u) << "killed saves left files behind";
 }
 
 } // namespace
