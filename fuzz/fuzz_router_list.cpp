@@ -1,8 +1,9 @@
 // The settings and the trusted router list loaded from any profile text, a requesting router
 // matched against the list and trusted, a user name remembered, and the file read back. The
 // input is the request's name, serial number, address and key, a user name, then the file's
-// bytes. Besides the sanitizers' faults it stops when a save reports success but the file reads
-// back otherwise, or when a save that failed changed the file or left the list unlike the file.
+// bytes. Besides the sanitizers' faults it stops when the router trusted is not trusted for the
+// run, when the file reads back otherwise than the list (but for records no line can hold), or
+// when a save that failed changed the file.
 #include "settings/login_settings.h"
 #include "settings/profile_file.h"
 
@@ -66,11 +67,35 @@ std::string StoredTitle(std::string title) {
     return title;
 }
 
-bool SameRecords(const CRouterList& saved, const CRouterList& loaded) {
-    if (saved.Records().size() != loaded.Records().size())
+bool Storable(const CRouterInfo& record) {
+    for (const std::string* field : {&record.m_strTitle, &record.m_strName, &record.m_strSerial,
+                                     &record.m_strAddress, &record.m_strPublicKey}) {
+        if (field->find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+// A record scores in full only on fields that are not empty.
+bool HasAllFields(const CRouterInfo& record) {
+    return !record.m_strName.empty() && !record.m_strSerial.empty() &&
+           !record.m_strAddress.empty() && !record.m_strPublicKey.empty();
+}
+
+std::list<CRouterInfo> StorableRecords(const CRouterList& list) {
+    std::list<CRouterInfo> records;
+    for (const CRouterInfo& record : list.Records()) {
+        if (Storable(record))
+            records.push_back(record);
+    }
+    return records;
+}
+
+bool SameRecords(const std::list<CRouterInfo>& saved, const CRouterList& loaded) {
+    if (saved.size() != loaded.Records().size())
         return false;
     auto other = loaded.Records().begin();
-    for (const CRouterInfo& record : saved.Records()) {
+    for (const CRouterInfo& record : saved) {
         CRouterInfo expected = record;
         expected.m_strTitle = StoredTitle(record.m_strTitle);
         if (!(expected == *other++))
@@ -111,15 +136,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require((matched == nullptr) == (score == 0));
     Require(prompt.empty() == (score == 15));
 
-    const std::list<CRouterInfo> loaded = settings.m_routerList.Records();
     const bool trusted = settings.m_routerList.TrustRouter(request, matched);
-    // What the next start of the client would load.
+    // Trusted for the run, saved or not.
+    int trustedScore = 0;
+    settings.m_routerList.MatchRouter(request, &trustedScore, nullptr);
+    Require(trustedScore == 15 || !HasAllFields(request));
+    // What the next start of the client would load: the list, but for records no line holds.
     LoginSettings reloaded(profile);
     reloaded.LoadSettings();
-    if (trusted)
-        Require(SameRecords(settings.m_routerList, reloaded.m_routerList));
-    else
-        Require(ReadText(path) == text && settings.m_routerList.Records() == loaded);
+    Require(trusted == Storable(request));
+    Require(SameRecords(StorableRecords(settings.m_routerList), reloaded.m_routerList));
     Require(SameSettings(settings, reloaded));
 
     const std::string beforeName = ReadText(path);

@@ -7,8 +7,40 @@ namespace {
 
 constexpr std::string_view kSection = "KOV";
 
+using History = std::array<std::string, 5>;
+
 std::string UserKey(size_t number) {
     return "User" + std::to_string(number);
+}
+
+History ReadHistory(const ProfileDocument& file) {
+    History history;
+    for (size_t i = 0; i < history.size(); ++i)
+        history[i] = file.GetString(kSection, UserKey(i + 1), "");
+    return history;
+}
+
+bool HoldsHistory(const ProfileDocument& file) {
+    for (size_t i = 0; i < History().size(); ++i) {
+        if (file.Find(kSection, UserKey(i + 1)))
+            return true;
+    }
+    return false;
+}
+
+void MoveToTop(History& history, const std::string& name) {
+    // The last equal entry is the one that goes: a history that somehow holds the name twice
+    // keeps the earlier copy in its place.
+    size_t removed = history.size();
+    for (size_t i = 0; i < history.size(); ++i) {
+        if (history[i] == name)
+            removed = i;
+    }
+    for (size_t i = history.size() - 1; i >= 1; --i) {
+        if (i <= removed)
+            history[i] = history[i - 1];
+    }
+    history[0] = name;
 }
 
 } // namespace
@@ -21,8 +53,7 @@ void LoginSettings::LoadSettings() {
                          ? ""
                          : "Can't read the settings from " + m_profile.LastError() +
                                ". The defaults are used, and the file is left as it is.";
-    for (size_t i = 0; i < m_strUserNames.size(); ++i)
-        m_strUserNames[i] = file.GetString(kSection, UserKey(i + 1), "");
+    m_strUserNames = ReadHistory(file);
     // An empty or missing value leaves the choice as it is; any text but "on" means off.
     std::string reject = file.GetString(kSection, "RejectNewClients", "");
     if (!reject.empty())
@@ -32,37 +63,47 @@ void LoginSettings::LoadSettings() {
         m_bNotifications = !EqualsIgnoringCase(notifications, "OFF");
     m_strCentralSite = file.GetString(kSection, "CentralSite", "");
     m_nListenPort = file.GetInt(kSection, "PrxPort", DEFAULT_LISTEN_PORT);
-    m_routerList.Load();
+    m_stored = Current();
+    m_routerList.Load(file);
+}
+
+LoginSettings::StoredValues LoginSettings::Current() const {
+    return {m_strCentralSite, m_nListenPort, m_bRejectNewClients, m_bNotifications};
 }
 
 bool LoginSettings::SaveSettings() {
-    return m_profile.Update([this](ProfileDocument& file) {
-        return file.SetString(kSection, "CentralSite", m_strCentralSite) &&
-               file.SetInt(kSection, "PrxPort", m_nListenPort) &&
-               file.SetString(kSection, "RejectNewClients", m_bRejectNewClients ? "ON" : "OFF") &&
-               file.SetString(kSection, "Notifications", m_bNotifications ? "ON" : "OFF");
+    const bool written = m_profile.Update([this](ProfileDocument& file) {
+        auto store = [&file](std::string_view key, bool changed, const std::string& value) {
+            return (!changed && file.Find(kSection, key)) || file.SetString(kSection, key, value);
+        };
+        return store("CentralSite", m_strCentralSite != m_stored.centralSite, m_strCentralSite) &&
+               store("PrxPort", m_nListenPort != m_stored.listenPort,
+                     std::to_string(m_nListenPort)) &&
+               store("RejectNewClients", m_bRejectNewClients != m_stored.rejectNewClients,
+                     m_bRejectNewClients ? "ON" : "OFF") &&
+               store("Notifications", m_bNotifications != m_stored.notifications,
+                     m_bNotifications ? "ON" : "OFF");
     });
+    if (written)
+        m_stored = Current();
+    return written;
 }
 
 bool LoginSettings::RememberUserName(const std::string& name) {
-    // The last equal entry is the one that goes: a history that somehow holds the name twice
-    // keeps the earlier copy in its place.
-    size_t removed = m_strUserNames.size();
-    for (size_t i = 0; i < m_strUserNames.size(); ++i) {
-        if (m_strUserNames[i] == name)
-            removed = i;
-    }
-    for (size_t i = m_strUserNames.size() - 1; i >= 1; --i) {
-        if (i <= removed)
-            m_strUserNames[i] = m_strUserNames[i - 1];
-    }
-    m_strUserNames[0] = name;
-
-    return m_profile.Update([this](ProfileDocument& file) {
-        for (size_t i = 0; i < m_strUserNames.size(); ++i) {
-            if (!file.SetString(kSection, UserKey(i + 1), m_strUserNames[i]))
+    History history;
+    const bool written = m_profile.Update([&](ProfileDocument& file) {
+        // A file without a history (a new one, or one removed meanwhile) takes this client's.
+        history = HoldsHistory(file) ? ReadHistory(file) : m_strUserNames;
+        MoveToTop(history, name);
+        for (size_t i = 0; i < history.size(); ++i) {
+            if (!file.SetString(kSection, UserKey(i + 1), history[i]))
                 return false;
         }
         return true;
     });
+    if (written)
+        m_strUserNames = history;
+    else
+        MoveToTop(m_strUserNames, name);
+    return written;
 }

@@ -1,5 +1,7 @@
 // The client's settings, held for the whole run and written back key by key as the user
-// confirms a change. The desktop application object and the terminal front end hold one each.
+// confirms a change. The desktop application object and the terminal front end hold one each,
+// and both may run on one profile: each writes only what it changed, into the file as the other
+// left it.
 #pragma once
 
 #include "settings/router_list.h"
@@ -15,15 +17,18 @@ class LoginSettings {
 public:
     explicit LoginSettings(ProfileFile& profile);
 
-    // Reads section "KOV" and then the trusted router list. Nothing is validated. A file that
-    // cannot be read leaves the defaults; LoadError says why.
+    // Reads section "KOV" and then the trusted router list, from one read of the file. Nothing
+    // is validated. A file that cannot be read leaves the defaults; LoadError says why.
     void LoadSettings();
     // Writes "CentralSite", "PrxPort", "RejectNewClients" and "Notifications", in this order, as
-    // one change of the file. False when the file could not be written; the members keep the
-    // new values.
+    // one change of the file: each that this client changed since it last read or wrote it, and
+    // each the file lacks, so that what another client stored meanwhile stays. False when the
+    // file could not be written; the members keep the new values, and the next save writes them.
     bool SaveSettings();
-    // Moves the name to the top of the history and writes "User1" .. "User5" as one change of
-    // the file. False when the file could not be written; the history is updated all the same.
+    // Moves the name to the top of the history as the file holds it now (another client may
+    // have added names; a file without one takes this client's) and writes "User1" .. "User5"
+    // as one change of the file. False when the file could not be written; the history in
+    // memory is updated all the same.
     bool RememberUserName(const std::string& name);
 
     // What the user is told when LoadSettings could not read the file; "" when it could.
@@ -41,6 +46,17 @@ public:
     CRouterList m_routerList;
 
 private:
+    // The values SaveSettings writes, as this client last read or wrote them.
+    struct StoredValues {
+        std::string centralSite;
+        int listenPort = DEFAULT_LISTEN_PORT;
+        bool rejectNewClients = false;
+        bool notifications = true;
+    };
+
+    StoredValues Current() const;
+
     ProfileFile& m_profile;
+    StoredValues m_stored;
     std::string m_strLoadError;
 };

@@ -21,6 +21,11 @@ bool IsQuoted(std::string_view s) {
     return s.size() >= 2 && s.front() == s.back() && (s.front() == '"' || s.front() == '\'');
 }
 
+// The value as the reader gives it: one pair of enclosing quotes removed.
+std::string_view Unquoted(std::string_view value) {
+    return IsQuoted(value) ? value.substr(1, value.size() - 2) : value;
+}
+
 // What one line means to the reader. Anything that is neither a section header nor a key line
 // (comments, blank lines, stray text) is carried along untouched.
 struct ParsedLine {
@@ -46,7 +51,7 @@ ParsedLine ParseLine(std::string_view line) {
 }
 
 bool HoldsLineBreakOrNul(std::string_view s) {
-    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    return std::ranges::any_of(s, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 bool IsTrimmed(std::string_view s) {
@@ -62,102 +67,143 @@ bool CanBeKey(std::string_view s) {
            s.find('=') == std::string_view::npos && s.front() != ';' && s.front() != '[';
 }
 
-// The reader trims blanks and strips enclosing quotes; a value that would lose either is put
-// in one more pair of quotes, which Windows reads back the same way.
-std::string EncodeValue(std::string_view value) {
-    bool blankAtEnd = !value.empty() && !IsTrimmed(value);
-    if (blankAtEnd || IsQuoted(value))
-        return "\"" + std::string(value) + "\"";
-    return std::string(value);
-}
-
-int ParseLeadingInt(std::string_view s) {
-    bool negative = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    long long magnitude = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            break;
-        magnitude = std::min(magnitude * 10 + (c - '0'), static_cast<long long>(INT_MAX) + 1);
-    }
-    long long value = negative ? -magnitude : magnitude;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+// The line of a key as the writer makes it. The reader trims blanks and strips enclosing quotes;
+// a value that would lose either is put in one more pair of quotes, which Windows reads back the
+// same way.
+std::string KeyLine(std::string_view key, std::string_view value) {
+    const bool quoted = (!value.empty() && !IsTrimmed(value)) || IsQuoted(value);
+    std::string line;
+    line.reserve(key.size() + value.size() + 3);
+    line.append(key).append(1, '=');
+    if (quoted)
+        line += '"';
+    line.append(value);
+    if (quoted)
+        line += '"';
+    return line;
 }
 
 } // namespace
 
-ProfileDocument::ProfileDocument(std::string_view text) {
+size_t ProfileDocument::FoldedHash::operator()(std::string_view name) const noexcept {
+    // FNV-1a over the folded bytes.
+    size_t hash = 14695981039346656037ull;
+    for (char c : name)
+        hash = (hash ^ static_cast<unsigned char>(FoldAsciiCase(c))) * 1099511628211ull;
+    return hash;
+}
+
+bool ProfileDocument::FoldedEqual::operator()(std::string_view a,
+                                              std::string_view b) const noexcept {
+    return EqualsIgnoringCase(a, b);
+}
+
+ProfileDocument::Line::Line(std::string text, Ending ending)
+    : m_text(std::move(text)), m_ending(ending) {
+    const ParsedLine parsed = ParseLine(m_text);
+    m_kind = parsed.kind == ParsedLine::Header  ? Kind::HEADER
+             : parsed.kind == ParsedLine::Entry ? Kind::ENTRY
+                                                : Kind::OTHER;
+    // Lines are shorter than the profile's size limit, far below 4 GiB.
+    auto offset = [this](std::string_view part) {
+        return static_cast<uint32_t>(part.empty() ? 0 : part.data() - m_text.data());
+    };
+    m_nameAt = offset(parsed.name);
+    m_nameSize = static_cast<uint32_t>(parsed.name.size());
+    m_valueAt = offset(parsed.value);
+    m_valueSize = static_cast<uint32_t>(parsed.value.size());
+}
+
+ProfileDocument::ProfileDocument() : m_sections(1) {}
+
+ProfileDocument::ProfileDocument(std::string_view text) : m_sections(1) {
     if (text.starts_with(kUtf8ByteOrderMark)) {
         m_byteOrderMark = kUtf8ByteOrderMark;
         text.remove_prefix(kUtf8ByteOrderMark.size());
     }
     bool styleTaken = false;
     while (!text.empty()) {
-        Line line;
+        Ending ending = Ending::NONE;
         size_t newline = text.find('\n');
         std::string_view content = text.substr(0, newline);
         if (newline == std::string_view::npos) {
             text = {};
         } else {
-            line.ending = content.ends_with('\r') ? "\r\n" : "\n";
-            content = content.substr(0, newline + 1 - line.ending.size());
+            ending = content.ends_with('\r') ? Ending::CRLF : Ending::LF;
+            content.remove_suffix(ending == Ending::CRLF ? 1 : 0);
             text.remove_prefix(newline + 1);
             if (!styleTaken) {
-                m_newline = line.ending;
+                m_newline = ending;
                 styleTaken = true;
             }
         }
-        line.text = content;
-        m_lines.push_back(std::move(line));
+
+        Line line(std::string(content), ending);
+        if (line.LineKind() == Kind::HEADER) {
+            m_sectionIndex.emplace(std::string(line.Name()), m_sections.size());
+            m_sections.emplace_back();
+        } else if (line.LineKind() == Kind::ENTRY) {
+            m_sections.back().lastEntry = m_sections.back().lines.size();
+        }
+        m_sections.back().lines.push_back(std::move(line));
     }
 }
 
 std::string ProfileDocument::Text() const {
-    std::string text = m_byteOrderMark;
-    for (const Line& line : m_lines)
-        text += line.text + line.ending;
+    size_t size = m_byteOrderMark.size();
+    for (const Section& section : m_sections) {
+        for (const Line& line : section.lines)
+            size += line.Text().size() + 2;
+    }
+    std::string text;
+    text.reserve(size);
+    text += m_byteOrderMark;
+    for (const Section& section : m_sections) {
+        for (const Line& line : section.lines) {
+            text += line.Text();
+            if (line.LineEnding() == Ending::CRLF)
+                text += '\r';
+            if (line.LineEnding() != Ending::NONE)
+                text += '\n';
+        }
+    }
     return text;
 }
 
-std::optional<ProfileDocument::SectionRange>
-ProfileDocument::FindSection(std::string_view section) const {
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        ParsedLine parsed = ParseLine(m_lines[i].text);
-        if (parsed.kind != ParsedLine::Header || !EqualsIgnoringCase(parsed.name, section))
-            continue;
-        size_t end = i + 1;
-        while (end < m_lines.size() && ParseLine(m_lines[end].text).kind != ParsedLine::Header)
-            ++end;
-        return SectionRange{i, end};
-    }
-    return std::nullopt;
+const ProfileDocument::Section* ProfileDocument::FindSection(std::string_view section) const {
+    auto found = m_sectionIndex.find(section);
+    return found == m_sectionIndex.end() ? nullptr : &m_sections[found->second];
 }
 
-std::optional<size_t> ProfileDocument::FindKey(const SectionRange& range,
-                                               std::string_view key) const {
-    for (size_t i = range.header + 1; i < range.end; ++i) {
-        ParsedLine parsed = ParseLine(m_lines[i].text);
-        if (parsed.kind == ParsedLine::Entry && EqualsIgnoringCase(parsed.name, key))
-            return i;
+const ProfileDocument::NameIndex& ProfileDocument::KeysOf(const Section& section) const {
+    if (!section.keys) {
+        NameIndex& keys = section.keys.emplace();
+        keys.reserve(section.lines.size());
+        for (size_t i = 1; i < section.lines.size(); ++i) {
+            if (section.lines[i].LineKind() == Kind::ENTRY)
+                keys.emplace(std::string(section.lines[i].Name()), i);
+        }
     }
-    return std::nullopt;
+    return *section.keys;
+}
+
+std::optional<size_t> ProfileDocument::FindKey(const Section& section, std::string_view key) const {
+    const NameIndex& keys = KeysOf(section);
+    auto found = keys.find(key);
+    if (found == keys.end())
+        return std::nullopt;
+    return found->second;
 }
 
 std::optional<std::string> ProfileDocument::Find(std::string_view section,
                                                  std::string_view key) const {
-    std::optional<SectionRange> range = FindSection(section);
-    if (!range)
+    const Section* found = FindSection(section);
+    if (found == nullptr)
         return std::nullopt;
-    std::optional<size_t> index = FindKey(*range, key);
+    std::optional<size_t> index = FindKey(*found, key);
     if (!index)
         return std::nullopt;
-    std::string_view value = ParseLine(m_lines[*index].text).value;
-    if (IsQuoted(value))
-        value = value.substr(1, value.size() - 2);
-    return std::string(value);
+    return std::string(Unquoted(found->lines[*index].Value()));
 }
 
 std::string ProfileDocument::GetString(std::string_view section, std::string_view key,
@@ -168,60 +214,102 @@ std::string ProfileDocument::GetString(std::string_view section, std::string_vie
 int ProfileDocument::GetInt(std::string_view section, std::string_view key,
                             int defaultValue) const {
     std::optional<std::string> value = Find(section, key);
-    if (!value || value->empty())
+    return value ? ParseInt(*value, defaultValue) : defaultValue;
+}
+
+int ProfileDocument::ParseInt(std::string_view value, int defaultValue) {
+    if (value.empty())
         return defaultValue;
-    return ParseLeadingInt(*value);
+    bool negative = false;
+    if (value.front() == '-' || value.front() == '+') {
+        negative = value.front() == '-';
+        value.remove_prefix(1);
+    }
+    long long magnitude = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            break;
+        magnitude = std::min(magnitude * 10 + (c - '0'), static_cast<long long>(INT_MAX) + 1);
+    }
+    long long number = negative ? -magnitude : magnitude;
+    return static_cast<int>(std::clamp<long long>(number, INT_MIN, INT_MAX));
+}
+
+std::vector<ProfileDocument::Entry> ProfileDocument::Entries(std::string_view section) const {
+    std::vector<Entry> entries;
+    if (const Section* found = FindSection(section)) {
+        entries.reserve(found->lines.size());
+        for (size_t i = 1; i < found->lines.size(); ++i) {
+            const Line& line = found->lines[i];
+            if (line.LineKind() == Kind::ENTRY)
+                entries.push_back({line.Name(), Unquoted(line.Value())});
+        }
+    }
+    return entries;
 }
 
 std::vector<std::string> ProfileDocument::Keys(std::string_view section) const {
     std::vector<std::string> keys;
-    if (std::optional<SectionRange> range = FindSection(section)) {
-        for (size_t i = range->header + 1; i < range->end; ++i) {
-            ParsedLine parsed = ParseLine(m_lines[i].text);
-            if (parsed.kind == ParsedLine::Entry)
-                keys.emplace_back(parsed.name);
-        }
-    }
+    for (const Entry& entry : Entries(section))
+        keys.emplace_back(entry.key);
     return keys;
 }
 
-void ProfileDocument::InsertLine(size_t index, std::string text) {
-    if (index > 0 && m_lines[index - 1].ending.empty())
-        m_lines[index - 1].ending = m_newline;
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(index),
-                   Line{std::move(text), m_newline});
+void ProfileDocument::InsertLine(Section& section, size_t index, std::string text) {
+    Line* previous = nullptr;
+    if (index > 0) {
+        previous = &section.lines[index - 1];
+    } else {
+        // Only a new section starts at its first line: what comes before is the file's end.
+        for (auto it = m_sections.rbegin(); it != m_sections.rend() && previous == nullptr; ++it) {
+            if (&*it != &section && !it->lines.empty())
+                previous = &it->lines.back();
+        }
+    }
+    if (previous != nullptr && previous->LineEnding() == Ending::NONE)
+        previous->SetLineEnding(m_newline);
+    section.lines.insert(section.lines.begin() + static_cast<std::ptrdiff_t>(index),
+                         Line(std::move(text), m_newline));
+}
+
+ProfileDocument::Section& ProfileDocument::AddSection(std::string_view name) {
+    auto last = std::find_if(m_sections.rbegin(), m_sections.rend(),
+                             [](const Section& section) { return !section.lines.empty(); });
+    if (last != m_sections.rend() && !Trim(last->lines.back().Text()).empty())
+        InsertLine(*last, last->lines.size(), "");
+    m_sectionIndex.emplace(std::string(name), m_sections.size());
+    Section& added = m_sections.emplace_back();
+    InsertLine(added, 0, "[" + std::string(name) + "]");
+    return added;
 }
 
 bool ProfileDocument::SetString(std::string_view section, std::string_view key,
                                 std::string_view value) {
     if (!CanBeSectionName(section) || !CanBeKey(key) || HoldsLineBreakOrNul(value))
         return false;
-    std::optional<SectionRange> range = FindSection(section);
-    if (!range) {
-        if (!m_lines.empty() && !Trim(m_lines.back().text).empty())
-            InsertLine(m_lines.size(), "");
-        InsertLine(m_lines.size(), "[" + std::string(section) + "]");
-        InsertLine(m_lines.size(), std::string(key) + "=" + EncodeValue(value));
-        return true;
-    }
-    if (std::optional<size_t> index = FindKey(*range, key)) {
+    auto found = m_sectionIndex.find(section);
+    Section& target =
+        found == m_sectionIndex.end() ? AddSection(section) : m_sections[found->second];
+    const NameIndex& keys = KeysOf(target);
+    if (auto existing = keys.find(key); existing != keys.end()) {
         // The key keeps the spelling it has in the file.
-        std::string text =
-            std::string(ParseLine(m_lines[*index].text).name) + "=" + EncodeValue(value);
-        m_lines[*index].text = std::move(text);
+        Line& line = target.lines[existing->second];
+        line = Line(KeyLine(line.Name(), value), line.LineEnding());
         return true;
     }
     // After the section's last key, so that blank lines and comments that lead into the next
-    // section stay with it.
-    size_t after = range->header;
-    for (size_t i = range->header + 1; i < range->end; ++i) {
-        if (ParseLine(m_lines[i].text).kind == ParsedLine::Entry)
-            after = i;
-    }
-    InsertLine(after + 1, std::string(key) + "=" + EncodeValue(value));
+    // section stay with it. Only such lines follow, so no key's line number changes.
+    const size_t at = target.lastEntry + 1;
+    InsertLine(target, at, KeyLine(key, value));
+    target.keys->emplace(std::string(key), at);
+    target.lastEntry = at;
     return true;
 }
 
 bool ProfileDocument::SetInt(std::string_view section, std::string_view key, int value) {
     return SetString(section, key, std::to_string(value));
+}
+
+bool ProfileDocument::CanHoldValue(std::string_view value) {
+    return !HoldsLineBreakOrNul(value);
 }

@@ -4,7 +4,9 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
+class ProfileDocument;
 class ProfileFile;
 
 struct CRouterInfo {
@@ -26,8 +28,16 @@ public:
     void RemoveAll();
     // Replaces the list by the records of section "Trust".
     void Load();
-    // Writes every record, "Len" and the blanked titles of records that no longer exist, as
-    // one change of the file. False when the file could not be written; the list stays as it is.
+    // The same from the file as already read.
+    void Load(const ProfileDocument& file);
+    // Writes every record, "Len" and the blanked titles of records that no longer exist, as one
+    // change of the file. Under the profile's lock the stored list is read again; when another
+    // client saved meanwhile, what this list changed since it last met the file (records added,
+    // replaced or removed) is made in that list instead, and the result becomes this list too.
+    // A file without a "Trust" section takes this list whole.
+    // A record that no profile line can hold (a line break in a field) stays in the list for the
+    // run and is not written. False when the file could not be written: the list keeps its
+    // changes, and the next save stores them.
     bool Save();
     void RemoveFirst();
 
@@ -37,15 +47,19 @@ public:
     CRouterInfo* MatchRouter(const CRouterInfo& request, int* score, std::string* prompt);
 
     // Stores a router the user accepted: replaces `matched` (a record of this list) or, when
-    // it is nullptr or no longer in the list, appends the request; then saves the list. When
-    // the save fails the list is put back as it was, so that it stays as the file has it, and
-    // the result is false.
+    // it is nullptr or no longer in the list, appends the request; then saves the list. The
+    // router stays trusted for the run whatever the save does; false when it could not be
+    // stored in the file.
     bool TrustRouter(const CRouterInfo& request, CRouterInfo* matched);
 
     // The records in list order.
     const std::list<CRouterInfo>& Records() const { return m_records; }
 
 private:
+    // Takes the records, in their order, as this list.
+    void Adopt(const std::vector<CRouterInfo>& records);
+
     ProfileFile& m_profile;
-    std::list<CRouterInfo> m_records; // std::list: MatchRouter hands out stable references
+    std::list<CRouterInfo> m_records;  // std::list: MatchRouter hands out stable references
+    std::vector<CRouterInfo> m_stored; // the records as the file held them when last met
 };

@@ -82,6 +82,63 @@ TEST_F(ConfigurationTest, NewPortAndRejectChoiceMeetTheNextRequest) {
     EXPECT_TRUE(SimPassed());
 }
 
+// Adds a router through the configuration's add command, the fields in the dialog's order.
+void AddRouter(ConsoleClient& client, const std::vector<std::string>& fields) {
+    client.Send("add");
+    const char* labels[] = {"KELDO Name: > ", "IP Address: > ", "Serial Number: > ",
+                            "Public key: > "};
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_TRUE(client.Saw(labels[i]));
+        client.Send(fields[i]);
+    }
+}
+
+// Two terminals on one profile: each stores its own changes into the file as the other left it.
+TEST_F(ConfigurationTest, TwoClientsOnOneProfileKeepEachOthersChanges) {
+    StartClient();
+    // The second finds the port taken, says so and runs on.
+    ConsoleClient second({"--profile", m_dir.Path("KELDO.INI")}, ConsoleClient::Io::PIPES);
+    ASSERT_TRUE(second.Saw("The specified address is already in use."));
+    ASSERT_TRUE(second.Saw("[OK] > "));
+    second.Send("");
+    ASSERT_TRUE(second.Saw("kovlogin> "));
+
+    m_client->Send("config");
+    ASSERT_NO_FATAL_FAILURE(AddRouter(*m_client, {"X", "10.9.9.1", "SN-X", "aa"}));
+    m_client->Send("ok");
+    ASSERT_TRUE(m_client->Saw("(Configuration stored.)"));
+
+    const unsigned secondPort = FreePort();
+    second.Send("config");
+    ASSERT_TRUE(second.Saw("(no trusted routers)"));
+    ASSERT_NO_FATAL_FAILURE(AddRouter(second, {"Y", "10.9.9.2", "SN-Y", "bb"}));
+    second.Send("port " + std::to_string(secondPort));
+    second.Send("ok");
+    ASSERT_TRUE(second.Saw("Listening for Login requests on port " + std::to_string(secondPort)));
+    ASSERT_TRUE(second.Saw("(Configuration stored.)"));
+
+    m_client->Send("config");
+    m_client->Send("site 10.1.1.1");
+    m_client->Send("ok");
+    ASSERT_TRUE(m_client->Saw("(Configuration stored.)"));
+
+    const std::string profile = ReadFile(m_dir.Path("KELDO.INI"));
+    EXPECT_NE(profile.find("Name1=X\n"), std::string::npos) << profile;
+    EXPECT_NE(profile.find("Name2=Y\n"), std::string::npos) << profile;
+    EXPECT_NE(profile.find("Len=2\n"), std::string::npos) << profile;
+    EXPECT_NE(profile.find("PrxPort=" + std::to_string(secondPort) + "\n"), std::string::npos)
+        << profile;
+    EXPECT_NE(profile.find("CentralSite=10.1.1.1\n"), std::string::npos) << profile;
+
+    // Each has taken in the other's router with its own save.
+    second.Send("config");
+    ASSERT_TRUE(second.Saw("1  X "));
+    ASSERT_TRUE(second.Saw("2  Y "));
+    second.Send("cancel");
+    second.Send("quit");
+    EXPECT_EQ(second.Wait(), 0);
+}
+
 // A folder in place of the profile: the client starts with the defaults and says why, and a
 // configuration it cannot store is reported, not announced as stored.
 TEST_F(ConfigurationTest, AProfileThatIsNoFileIsReportedAndLeftAlone) {

@@ -117,8 +117,13 @@ TEST_F(LoginSettingsTest, RememberedNamesFollowTheMostRecentlyUsedRule) {
         {{"", "", "", "", ""}, "bob", {"bob", "", "", "", ""}},
     };
     for (const Case& c : cases) {
+        std::filesystem::create_directories(IniPath().parent_path());
+        std::string file = "[KOV]\n";
+        for (size_t i = 0; i < c.before.size(); ++i)
+            file += "User" + std::to_string(i + 1) + "=" + c.before[i] + "\n";
+        WriteBytes(IniPath(), file);
         LoginSettings settings(m_profile);
-        settings.m_strUserNames = c.before;
+        settings.LoadSettings();
         ASSERT_TRUE(settings.RememberUserName(c.name));
         EXPECT_EQ(settings.m_strUserNames, c.after) << c.name;
         EXPECT_EQ(Reloaded().m_strUserNames, c.after) << c.name;

@@ -210,25 +210,49 @@ TEST_F(RouterListTest, TrustingANewRouterAppendsIt) {
     EXPECT_EQ(Reloaded(), expected);
 }
 
-TEST_F(RouterListTest, ARouterNameWithLineBreaksIsNotWrittenIntoTheFile) {
-    Store({Router("A", "S1", "10.0.0.1", kKey)});
+TEST_F(RouterListTest, ARouterNameWithLineBreaksStaysTrustedButIsNeverWritten) {
+    const CRouterInfo first = Router("A", "S1", "10.0.0.1", kKey);
+    Store({first});
     ASSERT_TRUE(m_list.Save());
-    const std::string before = ReadBytes(IniPath());
 
     CRouterInfo hostile = Router("evil\n[KOV]\nPrxPort=1", "S9", "10.0.0.9", kKey);
     EXPECT_FALSE(m_list.TrustRouter(hostile, nullptr));
-    EXPECT_EQ(ReadBytes(IniPath()), before);
     EXPECT_EQ(m_profile.GetString("KOV", "PrxPort", "none"), "none");
-
-    // Found by fuzz_router_list: the record stayed in the list, and no later save of the
-    // list could succeed. Neither an append nor an overwrite may keep it.
+    EXPECT_EQ(Reloaded(), std::vector<CRouterInfo>{first});
     int score = 0;
-    CRouterInfo* matched = m_list.MatchRouter(Router("A", "S1", "10.0.0.1", kKey), &score, nullptr);
+    m_list.MatchRouter(hostile, &score, nullptr);
+    EXPECT_EQ(score, 15) << "asked again at the next request";
+
+    // Found by fuzz_router_list: such a record made every later save of the list fail. The
+    // rest of the list is saved without it, an overwritten record included.
+    CRouterInfo* matched = m_list.MatchRouter(first, &score, nullptr);
     EXPECT_FALSE(m_list.TrustRouter(Router("A\r", "S1", "10.0.0.1", kKey), matched));
-    EXPECT_EQ(Records(m_list), Reloaded());
     CRouterInfo fresh = Router("B", "S2", "10.0.0.2", kOtherKey);
     ASSERT_TRUE(m_list.TrustRouter(fresh, nullptr));
-    EXPECT_EQ(Reloaded(), (std::vector<CRouterInfo>{Router("A", "S1", "10.0.0.1", kKey), fresh}));
+    EXPECT_EQ(Reloaded(), std::vector<CRouterInfo>{fresh});
+    EXPECT_EQ(m_list.Records().size(), 3u);
+}
+
+// The user accepted the router: a save that fails must not make the client ask again at every
+// request. The record stays for the run and goes into the file with the next save that works.
+TEST_F(RouterListTest, ARouterTrustedWhenTheSaveFailsStaysTrustedAndIsSavedLater) {
+    const std::filesystem::path blocked = m_folder.Path() / "blocked" / "KELDO.INI";
+    WriteBytes(m_folder.Path() / "blocked", "a file where the profile's folder should be");
+    ProfileFile profile(blocked);
+    CRouterList list(profile);
+    CRouterInfo first = Router("A", "S1", "10.0.0.1", kKey);
+    EXPECT_FALSE(list.TrustRouter(first, nullptr));
+
+    int score = 0;
+    EXPECT_EQ(list.MatchRouter(first, &score, nullptr), &list.Records().front());
+    EXPECT_EQ(score, 15);
+
+    std::filesystem::remove(m_folder.Path() / "blocked");
+    CRouterInfo second = Router("B", "S2", "10.0.0.2", kOtherKey);
+    ASSERT_TRUE(list.TrustRouter(second, nullptr));
+    CRouterList reloaded(profile);
+    reloaded.Load();
+    EXPECT_EQ(Records(reloaded), (std::vector<CRouterInfo>{first, second}));
 }
 
 TEST_F(RouterListTest, LoadsAWindowsWrittenTrustSectionWithTabsInTitles) {
@@ -254,7 +278,8 @@ TEST_F(RouterListTest, LoadsAWindowsWrittenTrustSectionWithTabsInTitles) {
     EXPECT_EQ(m_profile.GetString("Trust", "Title1", ""), "Head office,Berlin");
     EXPECT_EQ(m_profile.GetString("Trust", "Title2", ""), "a,b,c");
     EXPECT_EQ(Reloaded(), expected);
-    EXPECT_NE(ReadBytes(IniPath()).find("\r\n[trust]\r\nlen=2\r\ntitle1=Head office,Berlin\r\n"),
+    // Lines that already hold what the save writes stay as the other editor left them.
+    EXPECT_NE(ReadBytes(IniPath()).find("\r\n[trust]\r\nlen=2\r\ntitle1 = Head office,Berlin\r\n"),
               std::string::npos);
 }
 
@@ -298,6 +323,7 @@ TEST_F(RouterListTest, LenBoundsTheLoad) {
         {"[Trust]\nLen=1\n" + two, 1},
         // a gap in the numbers loads as an empty record
         {"[Trust]\nLen=3\nName1=a\nName3=c\n", 3},
+        {"[Trust]\nLen=3\nPublicKey3=k\n", 3},
         // beyond the last stored record there is nothing to load
         {"[Trust]\nLen=9\n" + two, 2},
         {"[Trust]\nLen=2000000000\n" + two, 2},
@@ -312,6 +338,10 @@ TEST_F(RouterListTest, LenBoundsTheLoad) {
     m_list.Load();
     EXPECT_EQ(Records(m_list),
               (std::vector<CRouterInfo>{{"", "a", "", "", ""}, {}, {"", "c", "", "", ""}}));
+    // The record that holds the only key is the one that counts.
+    WriteBytes(IniPath(), "[Trust]\nLen=3\nPublicKey3=" + kKey + "\n");
+    m_list.Load();
+    EXPECT_EQ(Records(m_list), (std::vector<CRouterInfo>{{}, {}, {"", "", "", "", kKey}}));
 }
 
 // Found by fuzz_router_list: one key with a huge number made the load build that many records
