@@ -98,7 +98,14 @@ bool CLoginApp::InitInstance() {
             OnAppExit();
         }
     });
-    m_instance.Listen([this] { m_pWindow->PostCommand(ID_LOGIN); });
+    m_instance.Listen([this] {
+        // A client on its way out leaves the Login to the start that asked.
+        if (m_pMainFrame->m_socket.Quitting() || m_pWindow->IsClosed()) {
+            return false;
+        }
+        m_pWindow->PostCommand(ID_LOGIN);
+        return true;
+    });
     m_pQuitSignals = std::make_unique<QuitSignals>();
     if (m_pQuitSignals->Descriptor() >= 0) {
         m_pQuitNotifier =
@@ -210,6 +217,8 @@ void CLoginApp::MoveIntoNotificationArea() {
 }
 
 void CLoginApp::OnQuitSignal() {
+    // A start from now on runs on its own: this client may still take seconds to end.
+    m_instance.StopListening();
     m_nQuitSignal = m_pQuitSignals->Take();
     if (QApplication::activeModalWidget() != nullptr) {
         // A box or dialog runs a loop of its own, and the session goes on from where it

@@ -333,22 +333,22 @@ TEST_F(DesktopTest, UnderABoxASignalEndsTheProgramAtOnce) {
 
 TEST_F(DesktopTest, ASecondStartHandsTheRunningClientTheLoginCommand) {
     Start();
-    // A second program over the same profile: it ends at once, having said nothing.
-    QProcess second;
-    second.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    second.start(QStringLiteral(KOV_DESKTOP_PROGRAM),
-                 {"--profile", QString::fromStdString(profilePath.string())});
-    ASSERT_TRUE(second.waitForFinished(10000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(second.readAllStandardOutput(), "");
-
     // The running one behaves as if its user had chosen Login.
     bool loginShown = false;
     OnNextModal(nullptr, [&](QWidget* window) {
         loginShown = window->windowTitle() == "KOV Login";
         Click(Button(*window, "Cancel"));
     });
+    // A second program over the same profile: it ends at once, having said nothing, once this
+    // client, serving its events meanwhile, has taken the Login.
+    QProcess second;
+    second.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    second.start(QStringLiteral(KOV_DESKTOP_PROGRAM),
+                 {"--profile", QString::fromStdString(profilePath.string())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardOutput(), "");
     EXPECT_TRUE(QTest::qWaitFor([&] { return loginShown; }));
 
     // Another profile is another client.
