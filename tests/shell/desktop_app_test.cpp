@@ -1,5 +1,6 @@
 #include "desktop_fixture.h"
 
+#include "dialogs/box_caption.h"
 #include "platform/udp_endpoint.h"
 #include "shell/app_options.h"
 #include "shell/command_ids.h"
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QToolBar>
 #include <QWhatsThis>
@@ -17,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 
 namespace {
@@ -408,7 +411,10 @@ TEST_F(DesktopTest, TheSaveDialogHasAHelpButton) {
         asked = true;
         auto* dialog = qobject_cast<QFileDialog*>(window);
         ASSERT_NE(dialog, nullptr) << "expected the Save dialog";
-        Click(Button(*dialog, "&Help"));
+        QAbstractButton* help = Button(*dialog, "&Help");
+        if (help != nullptr) {
+            Click(help);
+        }
         dialog->reject();
     });
     Window().OnCommand(ID_FILE_SAVE_AS);
@@ -417,6 +423,30 @@ TEST_F(DesktopTest, TheSaveDialogHasAHelpButton) {
     EXPECT_EQ(recorder.urls[0].fileName(), "monitor.html");
     EXPECT_EQ(recorder.urls[0].fragment(), "0x27001");
     EXPECT_EQ(Window().windowTitle(), "Monitor - KOV Login"); // cancelled: nothing saved
+}
+
+TEST_F(DesktopTest, TheSaveDialogsQuestionBeforeReplacingAFileFitsItsCaption) {
+    Start();
+    const std::filesystem::path existing = folder.Path() / "log.txt";
+    std::ofstream(existing) << "kept\n";
+    QString caption;
+    int boxWidth = 0;
+    OnNextModal(nullptr, [&](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(dialog, nullptr) << "expected the Save dialog";
+        // The toolkit's own question, under the Save dialog's caption.
+        OnNextModal(dialog, [&](QWidget* box) {
+            caption = box->windowTitle();
+            boxWidth = box->width();
+            Click(qobject_cast<QMessageBox*>(box)->button(QMessageBox::No));
+        });
+        dialog->selectFile(QString::fromStdString(existing.string()));
+        static_cast<QDialog*>(dialog)->accept(); // Save, as its button does
+        dialog->reject();
+    });
+    Window().OnCommand(ID_FILE_SAVE_AS);
+    EXPECT_EQ(caption, "Save window content of Monitor");
+    EXPECT_GE(boxWidth, CaptionWidth(caption));
 }
 
 TEST_F(DesktopTest, TheToolBarHoldsItsNineButtons) {

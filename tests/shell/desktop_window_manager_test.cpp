@@ -50,14 +50,15 @@ TEST_F(WindowManagerTest, ABoxComesUpAboveTheLoginDialogAndFitsItsCaption) {
     int boxWidth = 0;
     OnNextModal(nullptr, [&](QWidget* login) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(login));
-        // As the session reports a router that went silent while the dialog is up.
+        // As the session reports the router's word that the authentication expired while the
+        // dialog is up: a text shorter than its caption.
         OnNextModal(login, [&](QWidget* box) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
             above = StackedAbove(box, login);
             boxWidth = box->width();
             Click(qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok));
         });
-        Window().MessageBox().MessageBox("Router \"R1\" not responding.", "Central site time out",
+        Window().MessageBox().MessageBox("Authentication expired!", "Central site time out",
                                          MB_OK | MB_ICONHAND);
         Click(Button(*login, "Cancel"));
     });
