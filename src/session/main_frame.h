@@ -34,6 +34,8 @@ public:
     // The quit OnClose makes after Yes, for when nobody can be asked (the system ends the
     // program): an authenticated session is disconnected first.
     void QuitWithoutAsking();
+    // Whether OnClose's question to quit is up.
+    bool AskingToQuit() const { return m_bAskingToQuit; }
 
     CSessionSocket m_socket;
     unsigned m_nTimerId = 0;

@@ -246,6 +246,13 @@ void CLoginApp::OnAppAbout() {
 }
 
 void CLoginApp::OnAppExit() {
+    // Exit again while the question to quit is up: that question is the answer.
+    if (m_pMainFrame->AskingToQuit()) {
+        if (QWidget* question = QApplication::activeModalWidget()) {
+            BringForward(*question);
+        }
+        return;
+    }
     if (ModalRun::Depth() > 0 || QApplication::activeModalWidget() != nullptr) {
         ExitOnceDialogsHaveClosed();
         return;

@@ -308,6 +308,31 @@ TEST_F(DesktopTest, ExitWhileAuthenticatedAsksAndDisconnectsFirst) {
     ASSERT_NO_FATAL_FAILURE(ConfirmDisconnectUntilClosed());
 }
 
+TEST_F(DesktopTest, ExitAgainUnderTheQuitQuestionLeavesThatQuestionUp) {
+    Start();
+    LogIn();
+    int questions = 0;
+    bool stillUp = false;
+    OnNextModal(nullptr, [&](QWidget* question) {
+        ++questions;
+        // From the tray while the question is up: the same question, not a new one.
+        Window().OnCommand(ID_APP_EXIT);
+        QTest::qWait(100);
+        stillUp = question->isVisible() && QApplication::activeModalWidget() == question;
+        Click(qobject_cast<QMessageBox*>(question)->button(QMessageBox::No));
+    });
+    Window().OnCommand(ID_APP_EXIT);
+    {
+        SecondWindowWatch again(nullptr);
+        QTest::qWait(200);
+        questions += again.seen;
+    }
+    EXPECT_TRUE(stillUp) << "the question was closed under the user";
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(Window().IsClosed());
+    EXPECT_EQ(Frame().m_socket.State(), AUTH_DONE);
+}
+
 TEST_F(DesktopTest, ASignalToEndDisconnectsFirstWithoutAQuestion) {
     Start();
     LogIn();
