@@ -27,13 +27,21 @@ std::vector<WId> Stacking() {
     return windows;
 }
 
+// How long the window manager may take to act on a loaded machine.
+constexpr int kWindowManagerMs = 20000;
+
 // Whether the window manager stacks `upper` above `lower`, once it manages both.
 bool StackedAbove(QWidget* upper, QWidget* lower) {
-    return QTest::qWaitFor([&] {
-        const std::vector<WId> windows = Stacking();
-        auto at = [&](QWidget* w) { return std::find(windows.begin(), windows.end(), w->winId()); };
-        return at(upper) != windows.end() && at(lower) != windows.end() && at(upper) > at(lower);
-    });
+    return QTest::qWaitFor(
+        [&] {
+            const std::vector<WId> windows = Stacking();
+            auto at = [&](QWidget* w) {
+                return std::find(windows.begin(), windows.end(), w->winId());
+            };
+            return at(upper) != windows.end() && at(lower) != windows.end() &&
+                   at(upper) > at(lower);
+        },
+        kWindowManagerMs);
 }
 
 class WindowManagerTest : public DesktopTest {
@@ -86,11 +94,11 @@ TEST_F(WindowManagerTest, ShowMonitorWindowRestoresAWindowTheUserMinimised) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
     ASSERT_EQ(QProcess::execute("xdotool", {"windowminimize", QString::number(Window().winId())}),
               0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Window().isMinimized(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window().isMinimized(); }, kWindowManagerMs));
     EXPECT_FALSE(show->isChecked());
 
     Window().OnCommand(ID_SHOW_MONITOR);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Window().isMinimized(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Window().isMinimized(); }, kWindowManagerMs));
     EXPECT_TRUE(Window().isVisible());
     EXPECT_TRUE(show->isChecked());
 }

@@ -38,10 +38,16 @@ if [ "$window_manager" = yes ]; then
     # Debian's configuration, not the user's; plain openbox runs no autostart.
     openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$dir/openbox.log" 2>&1 &
     wm_pid=$!
-    for _ in $(seq 100); do
+    # A loaded machine may take a while; the tests mean nothing without it.
+    for _ in $(seq 600); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.1
     done
+    if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        echo "run_with_tray.sh: the window manager did not start" >&2
+        cat "$dir/openbox.log" >&2
+        exit 1
+    fi
 fi
 if [ "$tray" = now ]; then
     trayer --edge bottom --align right --widthtype request --height 28 >"$dir/trayer.log" 2>&1 &
