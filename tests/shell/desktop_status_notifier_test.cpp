@@ -41,7 +41,9 @@ MenuNode ReadMenuNode(const QDBusArgument& argument) {
 
 // A StatusNotifierItem's icon at one size: (iiay), ARGB32 in network byte order.
 QImage ReadIconPixmap(const QVariant& property, int size) {
+    // The array is read to its end whatever it holds: a reader left inside it is never freed.
     const QDBusArgument argument = property.value<QDBusArgument>();
+    QImage found;
     argument.beginArray();
     while (!argument.atEnd()) {
         int width = 0;
@@ -50,17 +52,16 @@ QImage ReadIconPixmap(const QVariant& property, int size) {
         argument.beginStructure();
         argument >> width >> height >> bytes;
         argument.endStructure();
-        if (width == size && height == size && bytes.size() == 4 * size * size) {
-            QImage image(size, size, QImage::Format_ARGB32);
+        if (found.isNull() && width == size && height == size && bytes.size() == 4 * size * size) {
+            found = QImage(size, size, QImage::Format_ARGB32);
             for (int i = 0; i < size * size; ++i) {
                 const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData()) + 4 * i;
-                image.setPixel(i % size, i / size, qRgba(p[1], p[2], p[3], p[0]));
+                found.setPixel(i % size, i / size, qRgba(p[1], p[2], p[3], p[0]));
             }
-            return image;
         }
     }
     argument.endArray();
-    return {};
+    return found;
 }
 
 class StatusNotifierTest : public DesktopTest {
