@@ -11,6 +11,9 @@ function(kov_library target)
     kov_warnings(${target})
 endfunction()
 
+# A session bus address that leads nowhere, for every test.
+set(KOV_TEST_NO_SESSION_BUS "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/kov-tests-have-no-session-bus")
+
 # A GoogleTest executable registered with CTest, one test case per CTest test.
 function(kov_test target)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
@@ -18,6 +21,7 @@ function(kov_test target)
     target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     kov_warnings(${target})
+    # No test reaches the user's session bus: a test that wants one starts its own.
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${KOV_TEST_NO_SESSION_BUS}")
 endfunction()

@@ -5,21 +5,62 @@
 namespace {
 
 constexpr unsigned MAX_TICK_MS = 60000;
+// A day is longer than any login; beyond it a typo is more likely than a wish.
+constexpr unsigned MAX_WAIT_SECONDS = 86400;
 
-bool ParseTick(const std::string& text, unsigned* tickMs) {
+bool ParseNumber(const std::string& text, unsigned lowest, unsigned highest, unsigned* number) {
     unsigned value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
-        value > MAX_TICK_MS) {
+    if (error != std::errc() || end != text.data() + text.size() || value < lowest ||
+        value > highest) {
         return false;
     }
-    *tickMs = value;
+    *number = value;
     return true;
+}
+
+// kovlogin status | kovlogin wait [--timeout SECONDS]: nothing else goes with them.
+bool ParseQuery(int argc, const char* const* argv, CommandLine* line, std::string* error) {
+    const std::string command = argv[1];
+    line->query = command == "status" ? ClientQuery::STATUS : ClientQuery::WAIT;
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const size_t equals = argument.find('=');
+        if (line->query != ClientQuery::WAIT || argument.substr(0, equals) != "--timeout") {
+            *error = "kovlogin " + command + " takes " +
+                     (line->query == ClientQuery::WAIT ? "only --timeout SECONDS" : "no options") +
+                     ", not " + argument;
+            return false;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            *error = "--timeout needs a number of seconds";
+            return false;
+        }
+        unsigned seconds = 0;
+        if (!ParseNumber(value, 0, MAX_WAIT_SECONDS, &seconds)) {
+            *error = "--timeout takes a number of seconds from 0 to 86400, not \"" + value + "\"";
+            return false;
+        }
+        line->waitTimeout = seconds;
+    }
+    return true;
+}
+
+bool ParseTick(const std::string& text, unsigned* tickMs) {
+    return ParseNumber(text, 1, MAX_TICK_MS, tickMs);
 }
 
 } // namespace
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error) {
+    if (argc > 1 && (std::string(argv[1]) == "status" || std::string(argv[1]) == "wait")) {
+        return ParseQuery(argc, argv, line, error);
+    }
     bool tickGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -73,6 +114,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std:
 
 std::string UsageText() {
     return R"(Usage: kovlogin [--console] [--profile FILE]
+       kovlogin status
+       kovlogin wait [--timeout SECONDS]
        kovlogin --help | --version
 
 KOV Login: log in at the central site firewall router with your token.
@@ -80,6 +123,11 @@ KOV Login: log in at the central site firewall router with your token.
 Without --console the desktop client starts (kovlogin-desktop), with its tray icon and
 monitor window. With --console the same client runs in this terminal: the monitor log
 goes to standard output, and every question comes up as a prompt.
+
+kovlogin status prints the running client's state in one line; its exit status is 0 when
+you are authenticated, 1 when not, 3 when no client runs. kovlogin wait returns 0 as soon as
+you are authenticated, 1 when the time-out passes or the client ends first, 3 when no client
+runs; for example: kovlogin wait --timeout 120 && mount /office
 
 Options:
   --console        run on the terminal (no display needed; also for scripts)

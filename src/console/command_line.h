@@ -1,7 +1,11 @@
 // kovlogin's command line.
 #pragma once
 
+#include <optional>
 #include <string>
+
+// A question to the client that runs, answered over the session bus.
+enum class ClientQuery { NONE, STATUS, WAIT };
 
 struct CommandLine {
     bool help = false;
@@ -9,6 +13,8 @@ struct CommandLine {
     bool console = false;
     std::string profilePath; // empty: the default profile
     unsigned tickMs = 1000;  // for tests: how long the wait timer's one-second tick lasts
+    ClientQuery query = ClientQuery::NONE;
+    std::optional<unsigned> waitTimeout; // kovlogin wait --timeout SECONDS
 };
 
 // False with a message in *error for an unknown option or a bad value.

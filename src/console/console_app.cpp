@@ -16,6 +16,22 @@ ConsoleApp::ConsoleApp(const std::filesystem::path& profilePath, unsigned tickMs
                    m_frame.m_socket.OpenListenPort(static_cast<unsigned>(port));
                }),
       m_dialogs(m_loop, m_terminal, m_messageBox, [this] { return m_config.Run(); }),
+      m_bus({[this] { return ReadLoginStatus(m_frame.m_socket, m_endpoint.LocalPort()); },
+             [this] {
+                 m_loop.Post([this] { m_frame.m_socket.OnLoginCommand(); });
+                 return std::string();
+             },
+             [this] {
+                 std::string refusal = DisconnectRefusal(m_frame.m_socket);
+                 if (refusal.empty()) {
+                     m_loop.Post([this] { Disconnect(); });
+                 }
+                 return refusal;
+             },
+             [] {
+                 return std::string("The terminal client has no monitor window: its monitor log is "
+                                    "the terminal.");
+             }}),
       m_strDocumentTitle(LoadString(172)) {
     m_timers.SetTickHandler([this](unsigned id) { m_frame.OnTimer(id); });
     m_window.SetCloseHandler([this] { m_frame.OnClose(); });
@@ -40,6 +56,7 @@ int ConsoleApp::Run() {
     if (!m_settings.LoadError().empty()) {
         m_log.AddText("Error: " + m_settings.LoadError(), STYLE_RED);
     }
+    StartBusService();
     m_terminal.Print("Type help for the commands.");
 
     while (!m_window.FrameClosed()) {
@@ -55,6 +72,21 @@ int ConsoleApp::Run() {
     }
     // Ended by a signal, the exit status says so as the shell's would.
     return m_terminal.QuitSignal() == 0 ? 0 : 128 + m_terminal.QuitSignal();
+}
+
+void ConsoleApp::StartBusService() {
+    std::string why;
+    if (!m_bus.Start(&why)) {
+        // Without a session bus (a server, an SSH login) there is nobody to tell.
+        if (!why.empty()) {
+            m_terminal.Print("(kovlogin status and wait do not see this client: " + why + ".)");
+        }
+        return;
+    }
+    m_loop.Watch([this] { return m_bus.Descriptor(); }, [this] { m_bus.Process(); });
+    m_loop.WatchWritable([this] { return m_bus.WantsToWrite() ? m_bus.Descriptor() : -1; },
+                         [this] { m_bus.Process(); });
+    m_loop.SetBeforeWait([this] { m_bus.Publish(); });
 }
 
 void ConsoleApp::Execute(const std::string& line) {
@@ -88,8 +120,9 @@ void ConsoleApp::Execute(const std::string& line) {
 
 void ConsoleApp::Disconnect() {
     // What the login dialog's Disconnect button does, and only when it would be enabled.
-    if (!m_frame.m_socket.Authenticated()) {
-        m_terminal.Print("Not authenticated: there is no session to disconnect.");
+    const std::string refusal = DisconnectRefusal(m_frame.m_socket);
+    if (!refusal.empty()) {
+        m_terminal.Print(refusal);
         return;
     }
     m_frame.m_socket.Disconnect(DISCONNECT_BUTTON);

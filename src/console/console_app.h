@@ -2,6 +2,7 @@
 // service on the terminal, and the idle prompt with the application's commands.
 #pragma once
 
+#include "bus/sd_bus_service.h"
 #include "console/console_config.h"
 #include "console/console_dialogs.h"
 #include "console/console_log.h"
@@ -36,6 +37,9 @@ private:
     void Disconnect();
     void SaveLog(const std::string& path);
     void QuitAtEndOfInput();
+    // The service on the session bus, when there is one: other programs see the session's state
+    // and ask for its commands.
+    void StartBusService();
 
     EventLoop m_loop;
     Terminal m_terminal{m_loop};
@@ -53,6 +57,7 @@ private:
     PlatformServices m_services{m_endpoint, m_timers, m_messageBox, m_dialogs, m_window,
                                 m_window,   m_log,    m_notifier,   m_lookup};
     CMainFrame m_frame{m_services, m_settings};
+    SdBusService m_bus;
     // The monitor document's title; a save puts the file's path after it.
     std::string m_strDocumentTitle;
 };

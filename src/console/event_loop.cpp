@@ -34,6 +34,9 @@ void EventLoop::RunOnce() {
     if (RunPosted()) {
         return;
     }
+    if (m_beforeWait) {
+        m_beforeWait();
+    }
     m_pollFds.clear();
     m_pollOwners.clear();
     for (size_t i = 0; i < m_watchers.size(); ++i) {

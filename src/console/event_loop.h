@@ -28,6 +28,10 @@ public:
     // No tick of the timer is delivered afterwards, not even one that is already due.
     void KillTimer(unsigned key);
 
+    // Runs `call` whenever the loop has handled what was waiting and is about to wait, in a
+    // nested run too: the moment to tell others what the handlers changed.
+    void SetBeforeWait(Callback call) { m_beforeWait = std::move(call); }
+
     // Runs `call` from the loop, after the current handler has returned.
     void Post(Callback call);
 
@@ -62,5 +66,6 @@ private:
     std::vector<size_t> m_pollOwners;
     std::map<unsigned, Timer> m_timers;
     std::deque<Callback> m_posted;
+    Callback m_beforeWait;
     unsigned long long m_nTimerGeneration = 0;
 };

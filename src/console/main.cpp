@@ -1,5 +1,6 @@
 // kovlogin: the terminal front end of KOV Login, and the command that starts its desktop client.
 // It links no Qt, so that the terminal front end starts at once on a server or over SSH.
+#include "bus/bus_client.h"
 #include "console/about_text.h"
 #include "console/command_line.h"
 #include "console/console_app.h"
@@ -22,6 +23,13 @@ int main(int argc, char** argv) {
     if (!ParseCommandLine(argc, argv, &line, &error)) {
         std::fprintf(stderr, "kovlogin: %s\n\n%s", error.c_str(), UsageText().c_str());
         return EXIT_USAGE;
+    }
+    // Questions to the client that runs: answered before anything of a client is set up.
+    if (line.query == ClientQuery::STATUS) {
+        return RunStatusCommand();
+    }
+    if (line.query == ClientQuery::WAIT) {
+        return RunWaitCommand(line.waitTimeout);
     }
     if (line.help) {
         std::fputs(UsageText().c_str(), stdout);
