@@ -8,6 +8,7 @@
 #include "platform/tray_icon.h"
 #include "session/main_frame.h"
 #include "shell/about_dlg.h"
+#include "shell/bus_service.h"
 #include "shell/command_ids.h"
 #include "shell/main_frame_window.h"
 #include "shell/prx_doc.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace {
 
@@ -44,6 +46,8 @@ CLoginApp::CLoginApp(const std::filesystem::path& profilePath, QString helpFolde
       m_onClosed(std::move(onClosed)), m_instance(profilePath) {}
 
 CLoginApp::~CLoginApp() {
+    // Its calls read the session: it goes before the window that holds it.
+    m_pBusService.reset();
     // The view writes through the window's message box: it goes first.
     m_pViewCommands.reset();
     delete m_pTextView;
@@ -136,6 +140,7 @@ bool CLoginApp::InitInstance() {
         m_pWindow->MessageBox().MessageBox(m_settings.LoadError(), LoadString(57344),
                                            MB_OK | MB_ICONEXCLAMATION);
     }
+    StartBusService();
     return true;
 }
 
@@ -270,4 +275,45 @@ void CLoginApp::ExitOnceDialogsHaveClosed() {
 
 void CLoginApp::OpenHelp(unsigned context) {
     m_help.Open(context, nullptr);
+}
+
+void CLoginApp::StartBusService() {
+    CSessionSocket& session = m_pMainFrame->m_socket;
+    BusHandlers handlers{
+        [this, &session] { return ReadLoginStatus(session, m_pWindow->Endpoint().LocalPort()); },
+        [this] {
+            m_pWindow->PostCommand(ID_LOGIN);
+            return std::string();
+        },
+        [this, &session] {
+            std::string refusal = DisconnectRefusal(session);
+            if (refusal.empty()) {
+                // As the login dialog's Disconnect button, from the loop: the session may have
+                // ended meanwhile.
+                QTimer::singleShot(0, m_pWindow.get(), [&session] {
+                    if (session.Authenticated()) {
+                        session.Disconnect(DISCONNECT_BUTTON);
+                    }
+                });
+            }
+            return refusal;
+        },
+        [this] {
+            if (!m_bMonitorCmdEnabled) {
+                return std::string("Show Monitor Window is disabled: without a notification area "
+                                   "the monitor window stays in the task bar.");
+            }
+            m_pWindow->PostCommand(ID_SHOW_MONITOR);
+            return std::string();
+        }};
+    m_pBusService = std::make_unique<BusService>(std::move(handlers));
+    QString why;
+    if (!m_pBusService->Start(&why)) {
+        m_pBusService.reset();
+        if (!why.isEmpty()) {
+            m_pWindow->AddText(
+                "\nkovlogin status and wait do not see this client: " + why.toStdString() + ".\n",
+                STYLE_NORMAL);
+        }
+    }
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class BusService;
 class CMainFrame;
 class CPRXDoc;
 class CTextView;
@@ -81,6 +82,9 @@ private:
     void ExitOnceDialogsHaveClosed();
     // The system ends the program (logout, shutdown, kill): as Exit does, without a question.
     void OnQuitSignal();
+    // The service on the session bus, when there is one: other programs see the session's state
+    // and ask for the commands.
+    void StartBusService();
 
     HelpPages m_help;
     std::function<void()> m_onClosed;
@@ -94,4 +98,5 @@ private:
     int m_nQuitSignal = 0;
     // Runs while an Exit waits for the boxes and dialogs it closed.
     QTimer m_exitWatch;
+    std::unique_ptr<BusService> m_pBusService;
 };
