@@ -1,5 +1,7 @@
 #include "crypto/mpi.h"
 
+#include "crypto/wipe.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -8,6 +10,7 @@ namespace {
 __extension__ typedef unsigned __int128 DoubleDigit;
 
 constexpr unsigned int kMaxProductDigits = 2 * MPI_MAX_DIGITS;
+constexpr unsigned int kDigitBytes = MPI_DIGIT_BITS / 8;
 
 MpiDigit High(DoubleDigit x) {
     return static_cast<MpiDigit>(x >> MPI_DIGIT_BITS);
@@ -211,14 +214,54 @@ private:
     unsigned int m_digits;
 };
 
-// Residues in Montgomery form, x * 2^(64 N) mod d, for an odd modulus of exactly N digits.
-// Reducing by multiplications, interleaved with the product and in loops of a fixed length that
-// the compiler unrolls into registers, takes less than half the time of the long division: it is
-// what keeps the public-key operation within reach of OpenSSL's.
+// The sum of one column of a product taken column by column (product scanning): three digits,
+// enough for the 2 * MPI_MAX_DIGITS two-digit products of a column and what the column below
+// carries over. Each product is added with one add-with-carry chain.
+struct ColumnSum {
+    MpiDigit low = 0;
+    MpiDigit middle = 0;
+    MpiDigit high = 0;
+
+    void Add(DoubleDigit x) {
+        DoubleDigit sum = Join(middle, low) + x;
+        high += sum < x ? 1 : 0;
+        low = Low(sum);
+        middle = High(sum);
+    }
+    void AddProduct(MpiDigit x, MpiDigit y) { Add(DoubleDigit(x) * y); }
+    // Adds 2x; x is a sum of at most MPI_MAX_DIGITS products, far below 2^191.
+    void AddTwice(const ColumnSum& x) {
+        Add(Join(x.middle << 1 | x.low >> (MPI_DIGIT_BITS - 1), x.low << 1));
+        high += x.high << 1 | x.middle >> (MPI_DIGIT_BITS - 1);
+    }
+    // Moves on to the next column and returns the finished digit of this one.
+    MpiDigit Shift() {
+        MpiDigit digit = low;
+        low = middle;
+        middle = high;
+        high = 0;
+        return digit;
+    }
+};
+
+// The router's 512-bit modulus, and the Montgomery residues' digit count.
+constexpr unsigned int kRsaDigits = 8;
+
+// Residues in Montgomery form, x * R mod d with R = 2^(64 N), for an odd modulus d of up to N
+// digits. Multiplying two of them and dividing by R takes multiplications only, no division.
+//
+// The digit count is fixed when compiled, so that the compiler lays the loops out flat, every
+// digit in a register. The multiplication is then a long piece of code, and it is kept out of
+// line: inlined at each call in the exponentiation, as -O3 did, its copies made a loop of 70 KiB
+// that missed the instruction cache on every pass and ran three times slower.
 template <unsigned int N> class MontgomeryResidues {
 public:
-    explicit MontgomeryResidues(const MpiDigit* d) {
-        MpiAssign(m_modulus, d, N);
+    // d (dDigits digits, odd, at most N significant).
+    MontgomeryResidues(const MpiDigit* d, unsigned int dDigits) {
+        const unsigned int digits = std::min(MpiSignificantDigits(d, dDigits), N);
+        MpiAssign(m_modulus, d, digits);
+        MpiAssignZero(m_modulus + digits, N - digits);
+        PrepareDivisor(m_divisor, m_modulus, N);
         // Newton's iteration for d^-1 mod 2^64 doubles the correct low bits from the 3 that
         // any odd d gives by itself.
         MpiDigit inverse = d[0];
@@ -226,61 +269,95 @@ public:
             inverse *= 2 - d[0] * inverse;
         }
         m_negativeInverse = 0 - inverse;
-        MpiDigit rSquared[2 * N + 1] = {};
-        rSquared[2 * N] = 1;
-        MpiModulo(m_rSquared, rSquared, 2 * N + 1, d, N);
     }
-    unsigned int Digits() const { return N; }
-    void Enter(MpiDigit* a, const MpiDigit* b) const { Multiply(a, b, m_rSquared); }
+    static constexpr unsigned int Digits() { return N; }
+
+    // a = b * R mod d: b shifted up by N digits, divided once.
+    void Enter(MpiDigit* a, const MpiDigit* b) const {
+        MpiDigit work[2 * N + 1];
+        MpiAssignZero(work, N);
+        MpiAssign(work + N, b, N);
+        DivideInPlace(m_divisor, nullptr, work, 2 * N);
+        TakeRemainder(m_divisor, a, N, work);
+        WipeBytes(work); // held b, which may be a block in clear
+    }
+
+    // a = b / R mod d: the reduction alone, b being its own product with 1.
     void Leave(MpiDigit* a, const MpiDigit* b) const {
-        const MpiDigit one[N] = {1};
-        Multiply(a, b, one);
+        Reduce(a, [&](ColumnSum& sum, unsigned int i) {
+            if (i < N) {
+                sum.Add(b[i]);
+            }
+        });
     }
 
-    // a = b * c / 2^(64 N) mod d, word by word (the "coarsely integrated operand scanning" of
-    // C. K. Koc, T. Acar and B. S. Kaliski, "Analyzing and comparing Montgomery multiplication
-    // algorithms", IEEE Micro, 1996).
-    void Multiply(MpiDigit* a, const MpiDigit* b, const MpiDigit* c) const {
-        MpiDigit t[N + 2] = {};
-#pragma GCC unroll 8
-        for (unsigned int i = 0; i < N; ++i) {
-            MpiDigit carry = 0;
-#pragma GCC unroll 8
-            for (unsigned int j = 0; j < N; ++j) {
-                DoubleDigit p = DoubleDigit(b[j]) * c[i] + t[j] + carry;
-                t[j] = Low(p);
-                carry = High(p);
-            }
-            DoubleDigit sum = DoubleDigit(t[N]) + carry;
-            t[N] = Low(sum);
-            t[N + 1] = High(sum);
-
-            const MpiDigit m = t[0] * m_negativeInverse; // makes t + m * d divisible by 2^64
-            carry = High(DoubleDigit(m) * m_modulus[0] + t[0]);
-#pragma GCC unroll 8
-            for (unsigned int j = 1; j < N; ++j) {
-                DoubleDigit p = DoubleDigit(m) * m_modulus[j] + t[j] + carry;
-                t[j - 1] = Low(p);
-                carry = High(p);
-            }
-            sum = DoubleDigit(t[N]) + carry;
-            t[N - 1] = Low(sum);
-            t[N] = t[N + 1] + High(sum);
+    // a = b * c / R mod d.
+    [[gnu::noinline]] void Multiply(MpiDigit* a, const MpiDigit* b, const MpiDigit* c) const {
+        if (b == c) {
+            Square(a, b);
+            return;
         }
-        // t is below 2d: one subtraction at most.
-        MpiDigit reduced[N];
-        const bool below = MpiSubtract(reduced, t, m_modulus, N) != 0 && t[N] == 0;
-        MpiAssign(a, below ? t : reduced, N);
+        Reduce(a, [&](ColumnSum& sum, unsigned int i) {
+#pragma GCC unroll 16
+            for (unsigned int j = i < N ? 0 : i - N + 1; j <= i && j < N; ++j) {
+                sum.AddProduct(b[j], c[i - j]);
+            }
+        });
     }
 
 private:
-    MpiDigit m_modulus[N];
-    MpiDigit m_negativeInverse; // -d^-1 mod 2^64
-    MpiDigit m_rSquared[N];     // 2^(128 N) mod d, the factor that enters a number
-};
+    // a = b^2 / R mod d. Each cross product of two different digits appears twice in a square:
+    // it is made once and added twice, which saves almost half the products of the square.
+    void Square(MpiDigit* a, const MpiDigit* b) const {
+        Reduce(a, [&](ColumnSum& sum, unsigned int i) {
+            ColumnSum cross;
+#pragma GCC unroll 16
+            for (unsigned int j = i < N ? 0 : i - N + 1; j < i - j; ++j) {
+                cross.AddProduct(b[j], b[i - j]);
+            }
+            sum.AddTwice(cross);
+            if (i % 2 == 0) {
+                sum.AddProduct(b[i / 2], b[i / 2]);
+            }
+        });
+    }
 
-// The router's 512-bit modulus.
-constexpr unsigned int kMontgomeryDigits = 8;
+    // a = p / R mod d for a product p below d * R, column i (0 to 2N - 1) of which
+    // `addColumn(sum, i)` adds into sum. Each column below N gets the multiple of d that clears
+    // it, interleaved with the product (the "finely integrated product scanning" of C. K. Koc,
+    // T. Acar and B. S. Kaliski, "Analyzing and comparing Montgomery multiplication algorithms",
+    // IEEE Micro, 1996); the columns above make the result.
+    template <typename AddColumn> void Reduce(MpiDigit* a, AddColumn addColumn) const {
+        const MpiDigit* d = m_modulus;
+        MpiDigit m[N]; // p + m * d is divisible by R
+        MpiDigit t[N + 1];
+        ColumnSum sum;
+#pragma GCC unroll 32
+        for (unsigned int i = 0; i < 2 * N; ++i) {
+            addColumn(sum, i);
+#pragma GCC unroll 16
+            for (unsigned int j = i < N ? 0 : i - N + 1; j < i && j < N; ++j) {
+                sum.AddProduct(m[j], d[i - j]);
+            }
+            if (i < N) {
+                m[i] = sum.low * m_negativeInverse;
+                sum.AddProduct(m[i], d[0]);
+                sum.Shift(); // zero
+            } else {
+                t[i - N] = sum.Shift();
+            }
+        }
+        t[N] = sum.low;
+        // t is below 2d: one subtraction at most.
+        MpiDigit reduced[N];
+        const bool below = MpiSubtract(reduced, t, d, N) != 0 && t[N] == 0;
+        MpiAssign(a, below ? t : reduced, N);
+    }
+
+    MpiDigit m_modulus[N];
+    Divisor m_divisor;          // for entering
+    MpiDigit m_negativeInverse; // -d^-1 mod 2^64
+};
 
 // power = b^c mod d for a non-zero exponent c, left to right in 2-bit windows.
 template <typename Residues>
@@ -330,19 +407,58 @@ void PowerInWindows(const Residues& residues, MpiDigit* power, const MpiDigit* b
     residues.Leave(power, t);
 }
 
+// Digit i of a number of `length` big-endian bytes is made of the bytes [first, end) of them:
+// a whole digit's worth, or what is left at the most significant end.
+struct DigitBytes {
+    unsigned int first;
+    unsigned int end;
+};
+
+unsigned int DigitsOfBytes(unsigned int length) {
+    return length / kDigitBytes + (length % kDigitBytes != 0 ? 1 : 0);
+}
+
+DigitBytes BytesOfDigit(unsigned int i, unsigned int length) {
+    const unsigned int end = length - kDigitBytes * i;
+    return {end < kDigitBytes ? 0 : end - kDigitBytes, end};
+}
+
+// Written out byte by byte, a whole digit's load is one byte-swapping load to the compiler.
+MpiDigit LoadBigEndian(const unsigned char* p) {
+    return MpiDigit(p[0]) << 56 | MpiDigit(p[1]) << 48 | MpiDigit(p[2]) << 40 |
+           MpiDigit(p[3]) << 32 | MpiDigit(p[4]) << 24 | MpiDigit(p[5]) << 16 |
+           MpiDigit(p[6]) << 8 | MpiDigit(p[7]);
+}
+
+MpiDigit LoadDigit(const unsigned char* bytes, DigitBytes range) {
+    if (range.end - range.first == kDigitBytes) {
+        return LoadBigEndian(bytes + range.first);
+    }
+    MpiDigit digit = 0;
+    for (unsigned int j = range.first; j < range.end; ++j) {
+        digit = digit << 8 | bytes[j];
+    }
+    return digit;
+}
+
 } // namespace
 
 void MpiDecode(MpiDigit* a, unsigned int digits, const unsigned char* bytes, unsigned int length) {
-    MpiAssignZero(a, digits);
-    for (unsigned int j = 0; j < length && j / 8 < digits; ++j) {
-        a[j / 8] |= MpiDigit(bytes[length - 1 - j]) << (8 * (j % 8));
+    const unsigned int filled = std::min(digits, DigitsOfBytes(length));
+    for (unsigned int i = 0; i < filled; ++i) {
+        a[i] = LoadDigit(bytes, BytesOfDigit(i, length));
     }
+    MpiAssignZero(a + filled, digits - filled);
 }
 
 void MpiEncode(unsigned char* bytes, unsigned int length, const MpiDigit* a, unsigned int digits) {
-    for (unsigned int j = 0; j < length; ++j) {
-        MpiDigit digit = j / 8 < digits ? a[j / 8] : 0;
-        bytes[length - 1 - j] = static_cast<unsigned char>(digit >> (8 * (j % 8)));
+    for (unsigned int i = 0; i < DigitsOfBytes(length); ++i) {
+        const DigitBytes range = BytesOfDigit(i, length);
+        MpiDigit digit = i < digits ? a[i] : 0;
+        for (unsigned int j = range.end; j-- > range.first;) {
+            bytes[j] = static_cast<unsigned char>(digit);
+            digit >>= 8;
+        }
     }
 }
 
@@ -482,9 +598,13 @@ void MpiModExp(MpiDigit* a, const MpiDigit* b, const MpiDigit* c, unsigned int c
         MpiModulo(a, power, dDigits, d, dDigits);
         return;
     }
-    if (MpiSignificantDigits(d, dDigits) == kMontgomeryDigits && (d[0] & 1) != 0) {
-        PowerInWindows(MontgomeryResidues<kMontgomeryDigits>(d), power, b, c, cDigits);
-        digits = kMontgomeryDigits;
+    if ((d[0] & 1) != 0 && MpiSignificantDigits(d, dDigits) <= kRsaDigits) {
+        // b is below d: digits of it beyond the residues' are zero.
+        digits = std::min(dDigits, kRsaDigits);
+        MpiDigit base[kRsaDigits] = {};
+        MpiAssign(base, b, digits);
+        PowerInWindows(MontgomeryResidues<kRsaDigits>(d, dDigits), power, base, c, cDigits);
+        WipeBytes(base); // a copy of b, which may be a block in clear
     } else {
         PowerInWindows(DivisionResidues(d, dDigits), power, b, c, cDigits);
     }

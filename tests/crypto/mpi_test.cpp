@@ -127,7 +127,7 @@ TEST_F(MpiAgainstOpenSsl, ModExpForAnyExponentAndModulus) {
         const unsigned int cDigits = 1 + m_random() % MPI_MAX_DIGITS;
         Number d = RandomNumber(m_random, dDigits);
         if (round % 2 == 0) {
-            // The shape of an RSA modulus, which takes the Montgomery path: odd, 8 digits.
+            // The shape of an RSA modulus: odd, 8 digits.
             d = RandomNumber(m_random, 8);
             d[0] |= 1;
             d[7] |= MpiDigit(1) << (m_random() % 64);
@@ -146,6 +146,57 @@ TEST_F(MpiAgainstOpenSsl, ModExpForAnyExponentAndModulus) {
         BN_mod_exp(expected.get(), ToBn(b).get(), ToBn(c).get(), ToBn(d).get(), m_ctx);
         ASSERT_EQ(Text(a), Text(expected.get()))
             << Text(b) << " ^ " << Text(c) << " mod " << Text(d);
+    }
+}
+
+// Every size of modulus the arithmetic takes, odd (the Montgomery residues, up to 8 digits) and
+// even or of 9 digits (the long division), with the bases and exponents at the edges.
+TEST_F(MpiAgainstOpenSsl, ModExpAtEveryModulusSizeAndEdge) {
+    const MpiDigit allOnes = ~MpiDigit(0);
+    for (unsigned int digits = 1; digits <= MPI_MAX_DIGITS; ++digits) {
+        std::vector<Number> moduli;
+        for (int i = 0; i < 4; ++i) {
+            Number d(digits);
+            for (auto& digit : d) {
+                digit = m_random();
+            }
+            d[0] |= 1;
+            moduli.push_back(d);
+            d[0] &= ~MpiDigit(1);
+            moduli.push_back(d);
+        }
+        Number smallTop(digits, allOnes);
+        smallTop[digits - 1] = 1; // the top digit barely there
+        moduli.push_back(smallTop);
+        moduli.push_back(Number(digits, allOnes));
+        Number power2(digits);
+        power2[digits - 1] = MpiDigit(1) << 63;
+        moduli.push_back(power2);
+        Number one(digits);
+        one[0] = 1;
+        moduli.push_back(one);
+
+        for (const Number& d : moduli) {
+            Number dMinusOne = d;
+            MpiSubtract(dMinusOne.data(), d.data(), one.data(), digits);
+            Number random = RandomNumber(m_random, digits);
+            MpiModulo(random.data(), random.data(), digits, d.data(), digits);
+            for (const Number& b : {Number(digits), one, dMinusOne, random}) {
+                for (const Number& c : {Number{65537}, Number{1}, Number{2}, Number{3},
+                                        RandomNumber(m_random, 1 + m_random() % 3)}) {
+                    if (MpiSignificantDigits(c.data(), static_cast<unsigned int>(c.size())) == 0) {
+                        continue;
+                    }
+                    Number a(digits, 0x5a5a);
+                    MpiModExp(a.data(), b.data(), c.data(), static_cast<unsigned int>(c.size()),
+                              d.data(), digits);
+                    Bn expected(BN_new());
+                    BN_mod_exp(expected.get(), ToBn(b).get(), ToBn(c).get(), ToBn(d).get(), m_ctx);
+                    ASSERT_EQ(Text(a), Text(expected.get()))
+                        << Text(b) << " ^ " << Text(c) << " mod " << Text(d);
+                }
+            }
+        }
     }
 }
 
