@@ -55,8 +55,7 @@ bool IsScrollCommand(unsigned nId) {
 CTextView::CTextView(CPRXDoc& doc, ProfileFile& profile, IMessageBox& messageBox, QWidget* pParent)
     : QAbstractScrollArea(pParent), m_doc(doc),
       m_font(QFontDatabase::systemFont(QFontDatabase::FixedFont)),
-      m_saver(std::make_unique<CLogSaver>(*this, doc, profile, messageBox)),
-      m_printer(std::make_unique<CLogPrinter>()) {
+      m_saver(std::make_unique<CLogSaver>(*this, doc, profile, messageBox)) {
     setFocusPolicy(Qt::StrongFocus);
     InstallMonitorLogAccessibility();
     // Named as the window names its document.
@@ -145,7 +144,14 @@ void CTextView::SetHelp(std::function<void(unsigned)> help) {
 }
 
 QPrinter& CTextView::GetPrinter() {
-    return m_printer->GetPrinter();
+    return Printer().GetPrinter();
+}
+
+CLogPrinter& CTextView::Printer() {
+    if (!m_printer) {
+        m_printer = std::make_unique<CLogPrinter>();
+    }
+    return *m_printer;
 }
 
 void CTextView::RunPrintJob(bool bPreview) {
@@ -153,9 +159,9 @@ void CTextView::RunPrintJob(bool bPreview) {
     // shows once the job is over.
     m_bRepaintOnAppend = false;
     if (bPreview) {
-        m_printer->Preview(m_log.CopyEntriesForPrinting(), m_doc.GetTitle(), this);
+        Printer().Preview(m_log.CopyEntriesForPrinting(), m_doc.GetTitle(), this);
     } else {
-        m_printer->Print(m_log.CopyEntriesForPrinting(), m_doc.GetTitle(), this);
+        Printer().Print(m_log.CopyEntriesForPrinting(), m_doc.GetTitle(), this);
     }
     m_bRepaintOnAppend = true;
     viewport()->update();

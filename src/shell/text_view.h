@@ -68,6 +68,7 @@ private:
     void ReadColours();
     void SyncScrollBars();
     void RunPrintJob(bool bPreview);
+    CLogPrinter& Printer();
 
     MonitorLog m_log;
     CPRXDoc& m_doc;
@@ -76,5 +77,7 @@ private:
     bool m_bRepaintOnAppend = true;
     bool m_bSyncingScrollBars = false;
     std::unique_ptr<CLogSaver> m_saver;
+    // Made on first use: a printer brings in the print system (CUPS, and its TLS and service
+    // discovery libraries), which a start that prints nothing does not need.
     std::unique_ptr<CLogPrinter> m_printer;
 };
