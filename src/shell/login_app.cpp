@@ -66,8 +66,6 @@ bool CLoginApp::InitInstance() {
     QApplication::setWindowIcon(LoadIcon(IDI_APPLICATION_ICON));
     FitEveryBoxToItsCaption();
 
-    m_bmpAboutPicture = LoadBitmap(IDB_ABOUT_PICTURE);
-    m_bmpAboutLogo = LoadBitmap(IDB_ABOUT_LOGO);
     m_hIconAuthenticated = LoadIcon(IDI_AUTHENTICATED);
     m_hIconNotAuthenticated = LoadIcon(IDI_NOT_AUTHENTICATED);
     m_hIconRouter = LoadIcon(IDI_ROUTER);
@@ -245,6 +243,12 @@ void CLoginApp::OnConfiguration() {
 
 void CLoginApp::OnAppAbout() {
     if (!BringOpenDialogForward<CAboutDlg>()) {
+        // Loaded for the first About box: the first picture decoded brings in every image
+        // format plugin, which is work the start does not need.
+        if (m_bmpAboutPicture.isNull()) {
+            m_bmpAboutPicture = LoadBitmap(IDB_ABOUT_PICTURE);
+            m_bmpAboutLogo = LoadBitmap(IDB_ABOUT_LOGO);
+        }
         CAboutDlg about(m_bmpAboutPicture, m_bmpAboutLogo);
         about.exec();
     }

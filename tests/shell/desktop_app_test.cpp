@@ -40,8 +40,6 @@ TEST_F(DesktopTest, StartsHiddenAwayWithTheProfilesPortAndTheFirstLogLine) {
     EXPECT_TRUE(SameIcon(Window().windowIcon(), LoadIcon(IDI_NOT_AUTHENTICATED)));
     EXPECT_EQ(Window().TrayIcon().ToolTip(), "KOV Login - Not authenticated -");
     EXPECT_EQ(Window().StatusBar()->IdleText(), "For Help, press F1");
-    EXPECT_EQ(app->m_bmpAboutPicture.size(), QSize(176, 262));
-    EXPECT_EQ(app->m_bmpAboutLogo.size(), QSize(99, 28));
     EXPECT_FALSE(app->m_hIconRouter.isNull());
 
     // Offscreen is a desktop without a notification area: the window waits minimised, and the
@@ -183,6 +181,23 @@ TEST_F(DesktopTest, ThePopupOffersTheFirstMenuWithLoginAsItsDefault) {
     // Other icons and other clicks are not the popup's.
     EXPECT_FALSE(Window().TrayIcon().HandleNotification(129, QSystemTrayIcon::Context));
     EXPECT_FALSE(Window().TrayIcon().HandleNotification(IDR_MAINFRAME, QSystemTrayIcon::Trigger));
+}
+
+TEST_F(DesktopTest, TheAboutPicturesAreLoadedForTheFirstAboutBoxAndKept) {
+    Start();
+    // Decoding them would bring in the image plugins at the start, for a box that may never open.
+    EXPECT_TRUE(app->m_bmpAboutPicture.isNull());
+    for (int box = 0; box < 2; ++box) {
+        QString title;
+        OnNextModal(nullptr, [&](QWidget* window) {
+            title = window->windowTitle();
+            window->close();
+        });
+        app->OnCommand(ID_APP_ABOUT);
+        EXPECT_EQ(title, "About KOV Login");
+        EXPECT_EQ(app->m_bmpAboutPicture.size(), QSize(176, 262));
+        EXPECT_EQ(app->m_bmpAboutLogo.size(), QSize(99, 28));
+    }
 }
 
 TEST_F(DesktopTest, ADoubleClickOnTheIconRunsLogin) {
