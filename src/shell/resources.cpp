@@ -5,6 +5,7 @@
 #include "shell/view_commands.h"
 
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QString>
 
 namespace {
@@ -46,12 +47,56 @@ template <size_t N> const char* NameOf(const Named (&table)[N], unsigned id) {
     return nullptr;
 }
 
-QIcon IconFromSizes(const QString& stem, std::initializer_list<int> sizes) {
-    QIcon icon;
-    for (int size : sizes) {
-        icon.addFile(QStringLiteral("%1-%2.png").arg(stem).arg(size), QSize(size, size));
+// The images of an icon, one file per size (stem-16.png, ...), decoded the first time the icon
+// is drawn: QIcon::addFile decodes at once, and the first picture decoded brings in every image
+// format plugin, work that a start showing no icon yet does without.
+class PictureIconEngine : public QIconEngine {
+public:
+    PictureIconEngine(QString stem, std::initializer_list<int> sizes)
+        : m_stem(std::move(stem)), m_sizes(sizes) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
-    return icon;
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int size : m_sizes) {
+            sizes.append(QSize(size, size));
+        }
+        return sizes;
+    }
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new PictureIconEngine(*this); }
+
+private:
+    const QIcon& Icon() {
+        if (m_icon.isNull()) {
+            for (int size : m_sizes) {
+                m_icon.addFile(QStringLiteral("%1-%2.png").arg(m_stem).arg(size),
+                               QSize(size, size));
+            }
+        }
+        return m_icon;
+    }
+
+    QString m_stem;
+    QList<int> m_sizes;
+    QIcon m_icon;
+};
+
+QIcon IconFromSizes(const QString& stem, std::initializer_list<int> sizes) {
+    return QIcon(new PictureIconEngine(stem, sizes));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
-// The desktop client's parts on their own: the About box and its pictures, the help topics, the
-// command line, the timers, the message boxes and the login window's abort.
+// The desktop client's parts on their own: the About box and its pictures, the icons, the help
+// topics, the command line, the timers, the message boxes and the login window's abort.
 #include "desktop_fixture.h"
 #include "dialogs/dialog_test_support.h"
 
+#include "platform/tray_icon.h"
 #include "shell/about_dlg.h"
 #include "shell/app_options.h"
+#include "shell/command_ids.h"
 #include "shell/help_pages.h"
 #include "shell/qt_message_box.h"
 #include "shell/qt_session_dialogs.h"
@@ -14,6 +16,8 @@
 
 #include <QFile>
 #include <QPainter>
+
+#include <vector>
 
 namespace {
 
@@ -60,6 +64,35 @@ TEST(AboutBox, ShowsItsLinesAndLeavesTheLightGreyOfItsPicturesOut) {
     EXPECT_GT(opaque, 1000);
     Click(Button(about, "OK"));
     EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+// Icons are decoded when first drawn; drawn, each size is its own picture.
+TEST(Icons, EverySizeIsItsPicture) {
+    struct Case {
+        QIcon icon;
+        QString stem;
+        std::vector<int> sizes;
+    };
+    const Case cases[] = {
+        {LoadIcon(IDI_AUTHENTICATED), ":/icons/authenticated", {16, 32, 48}},
+        {LoadIcon(IDI_NOT_AUTHENTICATED), ":/icons/not_authenticated", {16, 32, 48}},
+        {LoadIcon(IDI_ROUTER), ":/icons/router", {16, 32, 48}},
+        {LoadToolBarImage(ID_LOGIN), ":/toolbar/login", {16, 32}},
+    };
+    for (const Case& c : cases) {
+        QList<QSize> sizes;
+        for (int size : c.sizes) {
+            const QImage expected = QImage(QStringLiteral("%1-%2.png").arg(c.stem).arg(size))
+                                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            ASSERT_FALSE(expected.isNull()) << c.stem.toStdString() << " " << size;
+            EXPECT_EQ(c.icon.pixmap(size).toImage().convertToFormat(expected.format()), expected)
+                << c.stem.toStdString() << " at " << size;
+            sizes.append(QSize(size, size));
+        }
+        EXPECT_EQ(c.icon.availableSizes(), sizes) << c.stem.toStdString();
+    }
+    EXPECT_TRUE(LoadIcon(1).isNull());
+    EXPECT_TRUE(LoadToolBarImage(1).isNull());
 }
 
 TEST(TransparentBitmap, AlignsRightTopLeftOrCentred) {
