@@ -1,9 +1,11 @@
-// kov_startup_bench: the desktop client's start-up as a whole process, under the offscreen
+// kov_startup_bench: the desktop client's start-up beside the floor, a bare Qt program with a
+// main window and a tray icon (kov_bare_qt_program), both whole processes under the offscreen
 // platform. Each run starts kovlogin-desktop over a fresh profile on a free port with
-// --exit-after-startup and times, from the fork, the moment it reports that start-up is done
-// (its first log line is written by then), then its whole life; wait4 gives its peak memory.
+// --exit-after-startup, and the bare program, one after the other; each is timed from the fork
+// to its "started" (the client's first log line is written by then) and to its exit, and wait4
+// gives its processor time and peak memory.
 //
-//   kov_startup_bench [runs]     (10 runs unless told)
+//   kov_startup_bench [runs]     (10 pairs unless told)
 #include "startup_runs.h"
 
 #include <arpa/inet.h>
@@ -28,10 +30,9 @@ unsigned FreePort() {
     return ntohs(local.sin_port);
 }
 
-StartupRun StartOnce(const std::filesystem::path& folder) {
-    const std::filesystem::path profile = folder / "KELDO.INI";
-    std::ofstream(profile) << "[KOV]\r\nPrxPort=" << FreePort() << "\r\n";
-
+// Runs `program` with `arguments` (a null-terminated list) on the offscreen platform and times it
+// to its "started".
+StartupRun StartQtProgram(const char* program, const char* const* arguments) {
     int output[2];
     if (pipe(output) != 0) {
         return {};
@@ -46,18 +47,31 @@ StartupRun StartOnce(const std::filesystem::path& folder) {
         close(output[0]);
         close(output[1]);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execl(KOV_DESKTOP_PROGRAM, KOV_DESKTOP_PROGRAM, "--profile", profile.c_str(),
-              "--exit-after-startup", static_cast<char*>(nullptr));
+        execv(program, const_cast<char* const*>(arguments));
         _exit(127);
     }
     close(output[1]);
-    const StartupRun run = TimeChild(child, output[0], forked, "started\n");
+    return TimeChild(child, output[0], forked, "started\n");
+}
+
+StartupRun StartClient(const std::filesystem::path& folder) {
+    const std::filesystem::path profile = folder / "KELDO.INI";
+    std::ofstream(profile) << "[KOV]\r\nPrxPort=" << FreePort() << "\r\n";
+    const char* const arguments[] = {KOV_DESKTOP_PROGRAM, "--profile", profile.c_str(),
+                                     "--exit-after-startup", nullptr};
+    const StartupRun run = StartQtProgram(KOV_DESKTOP_PROGRAM, arguments);
     std::filesystem::remove(profile);
     return run;
+}
+
+StartupRun StartFloor(const std::filesystem::path&) {
+    const char* const arguments[] = {KOV_BARE_QT_PROGRAM, nullptr};
+    return StartQtProgram(KOV_BARE_QT_PROGRAM, arguments);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    return RunStartupBench(argc, argv, {"kov_startup_bench", 300.0, 80.0}, StartOnce);
+    return RunStartupComparison(argc, argv, {"kov_startup_bench", 1.3, 8.0}, StartClient,
+                                StartFloor);
 }
