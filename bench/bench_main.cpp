@@ -87,13 +87,13 @@ bool Given(const std::vector<char*>& arguments, const std::string& flag) {
 
 int main(int argc, char** argv) {
     std::vector<char*> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=10";
-    std::string interleaving = "--benchmark_enable_random_interleaving=true";
-    if (!Given(arguments, "--benchmark_repetitions")) {
-        arguments.push_back(repetitions.data());
-    }
-    if (!Given(arguments, "--benchmark_enable_random_interleaving")) {
-        arguments.push_back(interleaving.data());
+    // Nine short repetitions take about as long as one of the library's own length.
+    std::string defaults[] = {"--benchmark_repetitions=9", "--benchmark_min_time=0.1",
+                              "--benchmark_enable_random_interleaving=true"};
+    for (std::string& flag : defaults) {
+        if (!Given(arguments, flag.substr(0, flag.find('=')))) {
+            arguments.push_back(flag.data());
+        }
     }
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
