@@ -74,9 +74,10 @@ TEST(Icons, EverySizeIsItsPicture) {
         std::vector<int> sizes;
     };
     const Case cases[] = {
-        {LoadIcon(IDI_AUTHENTICATED), ":/icons/authenticated", {16, 32, 48}},
-        {LoadIcon(IDI_NOT_AUTHENTICATED), ":/icons/not_authenticated", {16, 32, 48}},
-        {LoadIcon(IDI_ROUTER), ":/icons/router", {16, 32, 48}},
+        {LoadIcon(IDI_APPLICATION_ICON), ":/icons/application", {16, 32, 48, 64}},
+        {LoadIcon(IDI_AUTHENTICATED), ":/icons/authenticated", {16, 32, 48, 64}},
+        {LoadIcon(IDI_NOT_AUTHENTICATED), ":/icons/not_authenticated", {16, 32, 48, 64}},
+        {LoadIcon(IDI_ROUTER), ":/icons/router", {16, 32, 48, 64}},
         {LoadToolBarImage(ID_LOGIN), ":/toolbar/login", {16, 32}},
     };
     for (const Case& c : cases) {
