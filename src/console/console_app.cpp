@@ -53,8 +53,13 @@ int ConsoleApp::Run() {
     // The frame comes up with the tray icon in the not-authenticated state.
     m_window.ChangeIcon(IDI_NOT_AUTHENTICATED);
     m_frame.m_socket.OpenListenPort(static_cast<unsigned>(m_settings.m_nListenPort));
-    if (!m_settings.LoadError().empty()) {
-        m_log.AddText("Error: " + m_settings.LoadError(), STYLE_RED);
+    if (!m_settings.System().ReadNotice().empty()) {
+        m_log.AddText(m_settings.System().ReadNotice(), STYLE_NORMAL);
+    }
+    for (const std::string& error : {m_settings.System().LoadError(), m_settings.LoadError()}) {
+        if (!error.empty()) {
+            m_log.AddText("Error: " + error, STYLE_RED);
+        }
     }
     StartBusService();
     m_terminal.Print("Type help for the commands.");

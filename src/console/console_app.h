@@ -48,7 +48,7 @@ private:
     ConsoleWindow m_window{m_loop, m_terminal};
     ConsoleTimers m_timers;
     ProfileFile m_profile;
-    LoginSettings m_settings{m_profile};
+    LoginSettings m_settings{m_profile, SystemProfile::Find()};
     UdpEndpoint m_endpoint;
     BackgroundHostLookup m_lookup;
     ConsoleConfig m_config;

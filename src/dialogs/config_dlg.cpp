@@ -157,17 +157,27 @@ bool CConfigDlg::CheckRouterFields(const CRouterDlg& dlg, IConfigDlgHost& host) 
 DialogOutcome CConfigDlg::OnOK(const std::string& siteAddress, const std::string& portText,
                                bool rejectSelected, bool notificationsChecked) {
     DialogOutcome outcome;
-    std::optional<unsigned> port = ParsePort(portText);
+    // A locked setting keeps the administrator's value, whatever the front end sent.
+    const bool portLocked = m_settings.IsLocked("PrxPort");
+    std::optional<unsigned> port =
+        portLocked ? std::optional<unsigned>(static_cast<unsigned>(m_settings.m_nListenPort))
+                   : ParsePort(portText);
     if (!port) {
         outcome.messages.push_back(
             {"Enter an integer between 1 and 65535.", LoadString(128), MB_OK | MB_ICONEXCLAMATION});
         outcome.focusControl = IDC_PORT;
         return outcome;
     }
-    m_strSiteAddress = siteAddress;
+    if (!m_settings.IsLocked("CentralSite")) {
+        m_strSiteAddress = siteAddress;
+    }
     m_nPort = *port;
-    m_settings.m_bRejectNewClients = rejectSelected;
-    m_settings.m_bNotifications = notificationsChecked;
+    if (!m_settings.IsLocked("RejectNewClients")) {
+        m_settings.m_bRejectNewClients = rejectSelected;
+    }
+    if (!m_settings.IsLocked("Notifications")) {
+        m_settings.m_bNotifications = notificationsChecked;
+    }
     m_bStored = RebuildRouterList();
     std::string failure = m_settings.Profile().LastError();
     m_settings.m_strCentralSite = m_strSiteAddress;

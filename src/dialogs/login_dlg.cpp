@@ -199,6 +199,12 @@ std::string CLoginDlg::CentralSiteName() {
     if (found != nullptr && !found->m_strName.empty()) {
         return found->m_strName;
     }
+    // The administrator's routers are trusted as the user's are: their names count as well.
+    for (const CRouterInfo& managed : m_settings.System().ManagedRouters()) {
+        if (RouterScore(managed, probe) != 0 && !managed.m_strName.empty()) {
+            return managed.m_strName;
+        }
+    }
     return m_settings.m_strCentralSite;
 }
 

@@ -8,12 +8,11 @@
 #include "platform/visible_text.h"
 #include "session/record_text.h"
 #include "settings/login_settings.h"
+#include "settings/trust_decision.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr int TRUSTED_SCORE = 15;
 
 std::string VersionWarning(int version) {
     if (version < KOV_PROTOCOL_VERSION) {
@@ -88,22 +87,17 @@ void CSessionSocket::AcceptLoginRequest(const SessionMessage& msg, const UdpAddr
     request.m_strSerial = FieldText(msg.m_szSerial);
     request.m_strAddress = senderAddress;
     request.m_strPublicKey = HexText(msg.m_abRouterKey, sizeof msg.m_abRouterKey);
-    int score = 0;
-    std::string prompt;
-    CRouterInfo* matched = m_settings.m_routerList.MatchRouter(request, &score, &prompt);
-
-    if (score != TRUSTED_SCORE) {
-        if (m_settings.m_bRejectNewClients) {
-            SetState(AUTH_IDLE);
-            ForgetCredentials();
-            LogEvent("", "Untrusted router \"" +
-                             VisibleText(routerName.empty() ? senderAddress : routerName) + "\" (" +
-                             senderAddress + ") rejected");
-            return;
-        }
+    const TrustDecision trust = DecideTrust(m_settings, request);
+    if (trust.verdict == TrustDecision::Verdict::REFUSED) {
+        SetState(AUTH_IDLE);
+        ForgetCredentials();
+        LogEvent("", trust.refusal);
+        return;
+    }
+    if (trust.verdict == TrustDecision::Verdict::ASK) {
         const unsigned changesBefore = m_nStateChanges;
         const int answer = AskUser([&] {
-            return m_platform.messageBox.MessageBox(prompt, "Warning",
+            return m_platform.messageBox.MessageBox(trust.prompt, "Warning",
                                                     MB_YESNO | MB_ICONEXCLAMATION);
         });
         if (m_nStateChanges != changesBefore) {
@@ -116,7 +110,7 @@ void CSessionSocket::AcceptLoginRequest(const SessionMessage& msg, const UdpAddr
             ForgetCredentials();
             return;
         }
-        if (!m_settings.m_routerList.TrustRouter(request, matched)) {
+        if (!m_settings.m_routerList.TrustRouter(request, trust.matched)) {
             LogEvent("", "Can't save the trusted router list");
         }
     }

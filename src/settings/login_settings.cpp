@@ -45,7 +45,8 @@ void MoveToTop(History& history, const std::string& name) {
 
 } // namespace
 
-LoginSettings::LoginSettings(ProfileFile& profile) : m_routerList(profile), m_profile(profile) {}
+LoginSettings::LoginSettings(ProfileFile& profile, std::filesystem::path systemProfile)
+    : m_routerList(profile), m_profile(profile), m_system(std::move(systemProfile)) {}
 
 void LoginSettings::LoadSettings() {
     ProfileDocument file = m_profile.Read();
@@ -53,16 +54,28 @@ void LoginSettings::LoadSettings() {
                          ? ""
                          : "Can't read the settings from " + m_profile.LastError() +
                                ". The defaults are used, and the file is left as it is.";
+    m_system.Load();
+    const ProfileDocument& system = m_system.Document();
+    // A value the user's file holds is the user's, unless it is locked; else the system's.
+    auto source = [&](std::string_view key) -> const ProfileDocument& {
+        return m_system.IsLocked(key) || !file.Find(kSection, key) ? system : file;
+    };
     m_strUserNames = ReadHistory(file);
-    // An empty or missing value leaves the choice as it is; any text but "on" means off.
-    std::string reject = file.GetString(kSection, "RejectNewClients", "");
+    // An empty or missing value leaves the choice as it is; any text but "on" means off. An empty
+    // value of the user's leaves the system's choice.
+    auto choice = [&](std::string_view key) {
+        std::string text = source(key).GetString(kSection, key, "");
+        return text.empty() ? system.GetString(kSection, key, "") : text;
+    };
+    std::string reject = choice("RejectNewClients");
     if (!reject.empty())
         m_bRejectNewClients = EqualsIgnoringCase(reject, "ON");
-    std::string notifications = file.GetString(kSection, "Notifications", "");
+    std::string notifications = choice("Notifications");
     if (!notifications.empty())
         m_bNotifications = !EqualsIgnoringCase(notifications, "OFF");
-    m_strCentralSite = file.GetString(kSection, "CentralSite", "");
-    m_nListenPort = file.GetInt(kSection, "PrxPort", DEFAULT_LISTEN_PORT);
+    m_strCentralSite = source("CentralSite").GetString(kSection, "CentralSite", "");
+    m_nListenPort = source("PrxPort").GetInt(
+        kSection, "PrxPort", system.GetInt(kSection, "PrxPort", DEFAULT_LISTEN_PORT));
     m_stored = Current();
     m_routerList.Load(file);
 }
@@ -73,8 +86,13 @@ LoginSettings::StoredValues LoginSettings::Current() const {
 
 bool LoginSettings::SaveSettings() {
     const bool written = m_profile.Update([this](ProfileDocument& file) {
-        auto store = [&file](std::string_view key, bool changed, const std::string& value) {
-            return (!changed && file.Find(kSection, key)) || file.SetString(kSection, key, value);
+        const ProfileDocument& system = m_system.Document();
+        auto store = [&](std::string_view key, bool changed, const std::string& value) {
+            if (m_system.IsLocked(key))
+                return true;
+            if (!changed && (file.Find(kSection, key) || system.Find(kSection, key)))
+                return true;
+            return file.SetString(kSection, key, value);
         };
         return store("CentralSite", m_strCentralSite != m_stored.centralSite, m_strCentralSite) &&
                store("PrxPort", m_nListenPort != m_stored.listenPort,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "settings/router_list.h"
+#include "settings/system_profile.h"
 
 #include <array>
 #include <string>
@@ -15,15 +16,21 @@ constexpr int DEFAULT_LISTEN_PORT = 5656;
 
 class LoginSettings {
 public:
-    explicit LoginSettings(ProfileFile& profile);
+    // `systemProfile`: the administrator's profile (SystemProfile::Find), or empty for none.
+    explicit LoginSettings(ProfileFile& profile, std::filesystem::path systemProfile = {});
 
-    // Reads section "KOV" and then the trusted router list, from one read of the file. Nothing
-    // is validated. A file that cannot be read leaves the defaults; LoadError says why.
+    // Reads the system profile, then section "KOV" and the trusted router list of the user's,
+    // from one read of each file. The system profile's "KOV" values are the defaults under the
+    // user's, and a locked setting takes the system profile's value whatever the user's file
+    // says. Nothing is validated. A user's file that cannot be read leaves the defaults;
+    // LoadError says why.
     void LoadSettings();
     // Writes "CentralSite", "PrxPort", "RejectNewClients" and "Notifications", in this order, as
     // one change of the file: each that this client changed since it last read or wrote it, and
-    // each the file lacks, so that what another client stored meanwhile stays. False when the
-    // file could not be written; the members keep the new values, and the next save writes them.
+    // each that neither the file nor the system profile holds, so that what another client
+    // stored meanwhile stays and the administrator's defaults stay defaults. A locked setting is
+    // never written. False when the file could not be written; the members keep the new values,
+    // and the next save writes them.
     bool SaveSettings();
     // Moves the name to the top of the history as the file holds it now (another client may
     // have added names; a file without one takes this client's) and writes "User1" .. "User5"
@@ -35,6 +42,9 @@ public:
     const std::string& LoadError() const { return m_strLoadError; }
 
     ProfileFile& Profile() { return m_profile; }
+    const SystemProfile& System() const { return m_system; }
+    // Whether the administrator locked the setting of that "KOV" key.
+    bool IsLocked(std::string_view key) const { return m_system.IsLocked(key); }
 
     std::array<std::string, 5> m_strUserNames; // most recent first
     std::string m_strCentralSite;
@@ -57,6 +67,7 @@ private:
     StoredValues Current() const;
 
     ProfileFile& m_profile;
+    SystemProfile m_system;
     StoredValues m_stored;
     std::string m_strLoadError;
 };

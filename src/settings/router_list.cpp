@@ -25,7 +25,7 @@ constexpr int kSerialAgrees = 8;
 constexpr int kAddressAgrees = 4;
 constexpr int kKeyAgrees = 2;
 constexpr int kNameAgrees = 1;
-constexpr int kAllAgree = 15;
+constexpr int kAllAgree = ROUTER_TRUSTED_SCORE;
 
 std::string RecordKey(std::string_view base, int number) {
     return std::string(base) + std::to_string(number);
@@ -70,11 +70,13 @@ RecordKeyName RecordKeyOf(std::string_view key) {
     return {};
 }
 
+} // namespace
+
 // The records of the section, read in one pass over its lines; the first key of a name counts,
 // as for a lookup. Records above the highest number that has any key are empty in every field:
 // counting "Len" only up to there keeps a damaged "Len" (say two thousand million) from making
 // the client build and save that many empty records.
-std::vector<CRouterInfo> ReadRecords(const ProfileDocument& file) {
+std::vector<CRouterInfo> ReadRouterRecords(const ProfileDocument& file) {
     const std::vector<ProfileDocument::Entry> entries = file.Entries(kSection);
     std::optional<int> length;
     int highest = 0;
@@ -102,6 +104,8 @@ std::vector<CRouterInfo> ReadRecords(const ProfileDocument& file) {
         ReplaceFirst(record.m_strTitle, ',', '\t');
     return records;
 }
+
+namespace {
 
 bool CanBeStored(const CRouterInfo& record) {
     return ProfileDocument::CanHoldValue(record.m_strTitle) &&
@@ -219,7 +223,9 @@ bool FieldAgrees(const std::string& stored, const std::string& requested) {
     return !stored.empty() && EqualsIgnoringCase(stored, requested);
 }
 
-int Score(const CRouterInfo& stored, const CRouterInfo& request) {
+} // namespace
+
+int RouterScore(const CRouterInfo& stored, const CRouterInfo& request) {
     int score = 0;
     if (FieldAgrees(stored.m_strSerial, request.m_strSerial))
         score += kSerialAgrees;
@@ -231,6 +237,8 @@ int Score(const CRouterInfo& stored, const CRouterInfo& request) {
         score += kNameAgrees;
     return score;
 }
+
+namespace {
 
 // The router's texts and the stored ones are shown in their visible form: a name must not be
 // able to erase the question it is asked about.
@@ -257,6 +265,14 @@ std::string ChangedRouterPrompt(const CRouterInfo& request, const CRouterInfo& s
 
 } // namespace
 
+std::string TrustPrompt(const CRouterInfo& request, const CRouterInfo* best, int score) {
+    if (score == kAllAgree)
+        return "";
+    if (best == nullptr)
+        return UnknownRouterPrompt(request);
+    return ChangedRouterPrompt(request, *best, score);
+}
+
 CRouterList::CRouterList(ProfileFile& profile) : m_profile(profile) {}
 
 void CRouterList::Append(const CRouterInfo& record) {
@@ -277,7 +293,7 @@ void CRouterList::Load() {
 }
 
 void CRouterList::Load(const ProfileDocument& file) {
-    m_stored = ReadRecords(file);
+    m_stored = ReadRouterRecords(file);
     m_records.assign(m_stored.begin(), m_stored.end());
 }
 
@@ -286,7 +302,7 @@ bool CRouterList::Save() {
     std::vector<CRouterInfo> stored;
     const bool written = m_profile.Update([&](ProfileDocument& file) {
         std::vector<CRouterInfo> records(m_records.begin(), m_records.end());
-        const std::vector<CRouterInfo> onFile = ReadRecords(file);
+        const std::vector<CRouterInfo> onFile = ReadRouterRecords(file);
         // Another client saved since this one last met the file: its list is the base. A file
         // without the section (a new one, or one removed meanwhile) takes this list whole.
         if (onFile != m_stored && file.HasSection(kSection)) {
@@ -334,7 +350,7 @@ CRouterInfo* CRouterList::MatchRouter(const CRouterInfo& request, int* score, st
     CRouterInfo* best = nullptr;
     int bestScore = 0;
     for (CRouterInfo& record : m_records) {
-        int recordScore = Score(record, request);
+        int recordScore = RouterScore(record, request);
         // On equal scores the earlier record stays.
         if (recordScore > bestScore) {
             best = &record;
@@ -343,14 +359,8 @@ CRouterInfo* CRouterList::MatchRouter(const CRouterInfo& request, int* score, st
     }
     if (score != nullptr)
         *score = bestScore;
-    if (prompt != nullptr) {
-        if (bestScore == kAllAgree)
-            prompt->clear();
-        else if (best == nullptr)
-            *prompt = UnknownRouterPrompt(request);
-        else
-            *prompt = ChangedRouterPrompt(request, *best, bestScore);
-    }
+    if (prompt != nullptr)
+        *prompt = TrustPrompt(request, best, bestScore);
     return best;
 }
 

@@ -19,6 +19,19 @@ struct CRouterInfo {
     bool operator==(const CRouterInfo&) const = default;
 };
 
+// The records of section "Trust" of a profile as read, "Len" bounding them.
+std::vector<CRouterInfo> ReadRouterRecords(const ProfileDocument& file);
+
+// How well a stored record agrees with a requesting router: 8 for the serial number, 4 for the
+// address, 2 for the key and 1 for the name, each only when the stored field is not empty; 15 is
+// the same router.
+int RouterScore(const CRouterInfo& stored, const CRouterInfo& request);
+constexpr int ROUTER_TRUSTED_SCORE = 15;
+
+// The question put to the user about a request whose best stored record is `best` (nullptr: an
+// unknown router) with that score; empty for a score of 15.
+std::string TrustPrompt(const CRouterInfo& request, const CRouterInfo* best, int score);
+
 class CRouterList {
 public:
     // Load and Save work on section "Trust" of this profile.

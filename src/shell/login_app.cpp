@@ -42,7 +42,7 @@ template <typename Dialog> bool BringOpenDialogForward() {
 
 CLoginApp::CLoginApp(const std::filesystem::path& profilePath, QString helpFolder,
                      std::function<void()> onClosed)
-    : m_profile(profilePath), m_settings(m_profile), m_help(std::move(helpFolder)),
+    : m_profile(profilePath), m_settings(m_profile, SystemProfile::Find()), m_help(std::move(helpFolder)),
       m_onClosed(std::move(onClosed)), m_instance(profilePath) {}
 
 CLoginApp::~CLoginApp() {
@@ -132,11 +132,16 @@ bool CLoginApp::InitInstance() {
 
     m_pWindow->OpenListenPort(static_cast<unsigned>(m_settings.m_nListenPort));
     m_pWindow->UpdateCommandUI();
-    if (!m_settings.LoadError().empty()) {
-        // The monitor window is mostly hidden: a box makes sure the user learns of it.
-        m_pTextView->AddText("Error: " + m_settings.LoadError(), STYLE_RED);
-        m_pWindow->MessageBox().MessageBox(m_settings.LoadError(), LoadString(57344),
-                                           MB_OK | MB_ICONEXCLAMATION);
+    if (!m_settings.System().ReadNotice().empty()) {
+        m_pTextView->AddText(m_settings.System().ReadNotice(), STYLE_NORMAL);
+    }
+    for (const std::string& error : {m_settings.System().LoadError(), m_settings.LoadError()}) {
+        if (!error.empty()) {
+            // The monitor window is mostly hidden: a box makes sure the user learns of it.
+            m_pTextView->AddText("Error: " + error, STYLE_RED);
+            m_pWindow->MessageBox().MessageBox(error, LoadString(57344),
+                                               MB_OK | MB_ICONEXCLAMATION);
+        }
     }
     StartBusService();
     return true;

@@ -44,9 +44,20 @@ void E2eTest::StartClient(ConsoleClient::Io io, const std::vector<std::string>& 
                           const std::vector<std::string>& environment) {
     std::vector<std::string> all = {"--profile", m_dir.Path("KELDO.INI")};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    m_client = std::make_unique<ConsoleClient>(all, io, environment);
+    // The machine's own system profile stays out of the tests; the test's may be put here.
+    std::vector<std::string> settings = {"XDG_CONFIG_DIRS=" + SystemProfileFolder()};
+    settings.insert(settings.end(), environment.begin(), environment.end());
+    m_client = std::make_unique<ConsoleClient>(all, io, settings);
     ASSERT_TRUE(m_client->Saw("Listening for Login requests on port " + std::to_string(m_nPort)));
     ASSERT_TRUE(m_client->Saw("kovlogin> "));
+}
+
+std::string E2eTest::SystemProfileFolder() const {
+    return m_dir.Path("xdg");
+}
+
+std::string E2eTest::SystemProfilePath() const {
+    return SystemProfileFolder() + "/kovlogin/KELDO.INI";
 }
 
 void E2eTest::StartSim(const std::string& script, const std::vector<std::string>& arguments) {

@@ -22,10 +22,14 @@ protected:
     // A UDP port nobody uses now, on every address, as the client binds it.
     static unsigned FreePort();
 
-    // The client, listening on the test's port, with central site 127.0.0.1.
+    // The client, listening on the test's port, with central site 127.0.0.1 and no system
+    // profile but the one the test puts at SystemProfilePath.
     void StartClient(ConsoleClient::Io io = ConsoleClient::Io::PIPES,
                      const std::vector<std::string>& arguments = {},
                      const std::vector<std::string>& environment = {});
+    // What the client takes as $XDG_CONFIG_DIRS, and the system profile it finds there.
+    std::string SystemProfileFolder() const;
+    std::string SystemProfilePath() const;
     // The simulator running `script` (steps separated by ';') against the client.
     void StartSim(const std::string& script, const std::vector<std::string>& arguments = {});
     // The simulator taking its commands from the test (m_sim->Command), answering the client
