@@ -48,6 +48,41 @@ bool LoadUsers(const SimOptions& options, UserTable* users, std::string* error) 
     return true;
 }
 
+std::string HexText(const Bytes& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        text += digits[byte >> 4];
+        text += digits[byte & 0x0f];
+    }
+    return text;
+}
+
+// The router as a client's profile trusts it, ready to paste: the first record with its section,
+// a later one into the section, whose "Len" (the first of that name counts) must then be raised.
+int PrintTrustEntry(const SimOptions& options) {
+    std::string keyPath = options.keyPath.empty() ? DefaultKeyPath() : options.keyPath;
+    std::string error;
+    std::optional<RouterKey> key = RouterKey::LoadOrCreate(keyPath, &error);
+    if (!key) {
+        return Fail(error);
+    }
+    const std::string n = std::to_string(options.printTrustRecord);
+    std::string entry = options.printTrustRecord == 1 ? "[Trust]\nLen=1\n"
+                                                      : "; raise the section's Len to " + n + "\n";
+    if (options.bind.address == "0.0.0.0") {
+        entry += "; Address" + n + ": the address the clients see this router send from\n";
+    }
+    entry += "Title" + n + "=" + options.identity.name + "\nName" + n + "=" +
+             options.identity.name + "\nAddress" + n + "=" +
+             (options.bind.address == "0.0.0.0" ? "" : options.bind.address) + "\nSerial" + n +
+             "=" + options.identity.serial + "\nPublicKey" + n + "=" + HexText(key->Modulus()) +
+             "\n";
+    std::fputs(entry.c_str(), stdout);
+    return EXIT_PASSED;
+}
+
 int Simulate(const SimOptions& options, UserTable& users, const Clock& clock) {
     std::vector<Step> steps;
     bool scripted = !options.scenarioFile.empty() || !options.script.empty();
@@ -113,6 +148,9 @@ int main(int argc, char** argv) {
         return EXIT_PASSED;
     }
     try {
+        if (options.printTrustRecord != 0) {
+            return PrintTrustEntry(options);
+        }
         return Simulate(options, users, clock);
     } catch (const std::exception& failure) {
         return Fail(failure.what());

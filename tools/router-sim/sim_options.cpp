@@ -39,7 +39,7 @@ bool TakesValue(const std::string& name) {
                                         "--users",  "--user",           "--name",
                                         "--serial", "--info",           "--protocol-version",
                                         "--form",   "--digest",         "--pin-rules",
-                                        "--clock",  "--print-token",    "--scenario",
+                                        "--clock",  "--print-token",    "--print-trust", "--scenario",
                                         "--script", "--expect-timeout", "--ready-file"};
     for (const char* known : names) {
         if (name == known) {
@@ -81,6 +81,8 @@ bool ApplyValue(const std::string& name, const std::string& value, SimOptions* o
         ok = ParsePinRules(value, &options->pinRules);
     } else if (name == "--clock") {
         ok = ParseClock(value, &options->clock);
+    } else if (name == "--print-trust") {
+        ok = ParseNumber(value, 1, 100000, &options->printTrustRecord);
     } else if (name == "--expect-timeout") {
         ok = ParseNumber(value, 1, 3600, &options->expectTimeout);
     }
@@ -174,6 +176,9 @@ Options:
                           new PIN rules sent to the client (default 4,8,0)
   --clock SECONDS         fix the clock at this Unix time (token codes change every 60 s)
   --print-token USER      print the user's current token code and exit
+  --print-trust N         print this router's entry for section [Trust] of a client's
+                          profile, as record N, and exit: name, serial number, the
+                          --bind address and the public key (the key is made if need be)
   --login                 send a login request to the client at start
   --silent                answer nothing (for the client's time-out); "resume" undoes it
   --scenario FILE         run the steps in FILE, then exit

@@ -29,6 +29,7 @@ struct SimOptions {
     int expectTimeout = 30;
     std::string readyFile;
     std::string printTokenUser;
+    int printTrustRecord = 0; // 0: none; else the record number of the [Trust] entry to print
     bool help = false;
 };
 

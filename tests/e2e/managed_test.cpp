@@ -1,0 +1,96 @@
+// A client installed with a system profile: the administrator's routers log in without a
+// question, and with managed routers only every other router is turned away unasked.
+#include "e2e/e2e_fixture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class ManagedTest : public E2eTest {
+protected:
+    // The simulator's own [Trust] entry for the key in `keyFile`, as an administrator gets it.
+    std::string SimTrustEntry(const std::string& keyFile) {
+        const std::string command = std::string(KOV_ROUTER_SIM) + " --key " + keyFile +
+                                    " --bind 127.0.0.1:0 --print-trust 1";
+        std::string entry;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+                entry += buffer;
+            }
+            ::pclose(pipe);
+        }
+        EXPECT_NE(entry.find("PublicKey1="), std::string::npos) << entry;
+        return entry;
+    }
+
+    void InstallSystemProfile(const std::string& text) {
+        std::filesystem::create_directories(SystemProfileFolder() + "/kovlogin");
+        std::ofstream(SystemProfilePath()) << text;
+    }
+
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    void Quit() {
+        m_client->Send("quit");
+        ASSERT_EQ(m_client->Wait(), 0);
+    }
+};
+
+TEST_F(ManagedTest, TheManagedRouterLogsInUnaskedAndAnUnknownOneIsRefusedWhenOnlyManagedCount) {
+    const std::string system =
+        SimTrustEntry(m_dir.Path("router-key.pem")) + "[Policy]\nManagedRoutersOnly=ON\n";
+    InstallSystemProfile(system);
+    StartClient();
+    ASSERT_TRUE(m_client->Saw("System profile: " + SystemProfilePath()));
+
+    StartSim("login; expect login-resp; expect auth-req ok; expect disconnect-req");
+    LogIn("alice", "1234" + Token("alice"), false);
+    ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
+    m_client->Send("disconnect");
+    ASSERT_TRUE(m_client->Saw("- Disconnect Confirmation -"));
+    ASSERT_TRUE(SimPassed());
+
+    // A second router on the same address with a key of its own.
+    StartSim("login; expect nothing 1", {"--key", m_dir.Path("other-key.pem"), "--name", "ROGUE"});
+    ASSERT_TRUE(m_client->Saw("Error: Untrusted router \"ROGUE\" (127.0.0.1) rejected: only the "
+                              "routers set by your administrator are trusted"));
+    EXPECT_TRUE(SimPassed());
+    EXPECT_TRUE(m_client->NotSeen("[Yes/No]"));
+
+    Quit();
+    EXPECT_EQ(ReadFile(SystemProfilePath()), system);
+    EXPECT_EQ(ReadFile(m_dir.Path("KELDO.INI")).find("[Trust]"), std::string::npos);
+}
+
+TEST_F(ManagedTest, AManagedRouterWithAnotherKeyIsAskedAboutOrWithManagedOnlyRefused) {
+    const std::string entry = SimTrustEntry(m_dir.Path("router-key.pem"));
+    for (bool managedOnly : {false, true}) {
+        SCOPED_TRACE(managedOnly ? "managed routers only" : "other routers asked about");
+        InstallSystemProfile(entry + (managedOnly ? "[Policy]\nManagedRoutersOnly=ON\n" : ""));
+        StartClient();
+        // The router's name, serial number and address as managed, its key another.
+        StartSim("login; expect nothing 1", {"--key", m_dir.Path("other-key.pem")});
+        if (managedOnly) {
+            ASSERT_TRUE(m_client->Saw("Error: Managed router \"KOV-SIM\" (127.0.0.1) rejected: "
+                                      "its identification information has changed"));
+            EXPECT_TRUE(m_client->NotSeen("[Yes/No]"));
+        } else {
+            ASSERT_TRUE(m_client->Saw("The public encryption key changed."));
+            ASSERT_TRUE(m_client->Saw("[Yes/No] > "));
+            m_client->Send("no");
+        }
+        EXPECT_TRUE(SimPassed());
+        Quit();
+    }
+}
+
+} // namespace
