@@ -78,7 +78,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std:
             line->console = true;
             continue;
         }
-        if (name != "--profile" && name != "--tick-ms") {
+        if (name != "--profile" && name != "--tick-ms" && name != "--check-profile") {
             *error = "unknown option " + argument;
             return false;
         }
@@ -91,12 +91,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std:
             *error = name + " needs a value";
             return false;
         }
-        if (name == "--profile") {
+        if (name == "--profile" || name == "--check-profile") {
             if (value.empty()) {
-                *error = "--profile needs a file name";
+                *error = name + " needs a file name";
                 return false;
             }
-            line->profilePath = value;
+            (name == "--profile" ? line->profilePath : line->checkProfile) = value;
         } else if (!ParseTick(value, &line->tickMs)) {
             *error =
                 "--tick-ms takes a number of milliseconds from 1 to 60000, not \"" + value + "\"";
@@ -116,6 +116,7 @@ std::string UsageText() {
     return R"(Usage: kovlogin [--console] [--profile FILE]
        kovlogin status
        kovlogin wait [--timeout SECONDS]
+       kovlogin --check-profile FILE
        kovlogin --help | --version
 
 KOV Login: log in at the central site firewall router with your token.
@@ -133,9 +134,22 @@ Options:
   --console        run on the terminal (no display needed; also for scripts)
   --profile FILE   settings and trusted routers from FILE instead of
                    $XDG_CONFIG_HOME/kovlogin/KELDO.INI (~/.config/kovlogin/KELDO.INI)
+  --check-profile FILE
+                   check a user's or a system profile: print, line by line, what
+                   the client would ignore in it or cannot read, and exit (1 on
+                   an error)
   --tick-ms N      for testing only: a wait timer tick lasts N ms instead of 1000,
                    so that the repetition and time-out come sooner (with --console)
   --version        the version and the protocol version
   --help           this text
+
+An administrator's system profile, kovlogin/KELDO.INI in a folder of $XDG_CONFIG_DIRS
+(/etc/xdg/kovlogin/KELDO.INI by default), lies under every user's: its [KOV] values are
+the defaults, its [Trust] routers are trusted without a question, and its [Policy]
+section locks settings and may allow only those routers:
+  [Policy]
+  Locked=CentralSite,PrxPort
+  ManagedRoutersOnly=ON
+kov-router-sim --print-trust 1 prints a router's [Trust] entry; man kovlogin says more.
 )";
 }

@@ -12,6 +12,7 @@ struct CommandLine {
     bool version = false;
     bool console = false;
     std::string profilePath; // empty: the default profile
+    std::string checkProfile; // a profile to check and exit; empty: none
     unsigned tickMs = 1000;  // for tests: how long the wait timer's one-second tick lasts
     ClientQuery query = ClientQuery::NONE;
     std::optional<unsigned> waitTimeout; // kovlogin wait --timeout SECONDS

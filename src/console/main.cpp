@@ -5,6 +5,7 @@
 #include "console/command_line.h"
 #include "console/console_app.h"
 #include "console/desktop_launcher.h"
+#include "console/profile_check_command.h"
 #include "platform/private_memory.h"
 
 #include <csignal>
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
     if (line.help) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
+    }
+    if (!line.checkProfile.empty()) {
+        return CheckProfileFile(line.checkProfile, stdout);
     }
     if (line.version) {
         std::printf("KOV Login\n%s\n%s\n", VersionLine().c_str(), ProtocolVersionLine().c_str());

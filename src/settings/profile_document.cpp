@@ -248,6 +248,27 @@ std::vector<ProfileDocument::Entry> ProfileDocument::Entries(std::string_view se
     return entries;
 }
 
+std::vector<ProfileDocument::LineInfo> ProfileDocument::AllLines() const {
+    std::vector<LineInfo> lines;
+    for (const Section& section : m_sections) {
+        for (const Line& line : section.lines) {
+            LineInfo info{lines.size() + 1, LineInfo::What::NOTHING, line.Name(), {}, line.Text()};
+            if (line.LineKind() == Kind::HEADER) {
+                info.what = LineInfo::What::HEADER;
+            } else if (line.LineKind() == Kind::ENTRY) {
+                info.what = LineInfo::What::ENTRY;
+                info.value = Unquoted(line.Value());
+            } else {
+                const std::string_view trimmed = Trim(line.Text());
+                if (!trimmed.empty() && trimmed.front() != ';')
+                    info.what = LineInfo::What::STRAY;
+            }
+            lines.push_back(info);
+        }
+    }
+    return lines;
+}
+
 std::vector<std::string> ProfileDocument::Keys(std::string_view section) const {
     std::vector<std::string> keys;
     for (const Entry& entry : Entries(section))

@@ -37,6 +37,16 @@ public:
     };
     // The key lines of a section in file order, every one of them, for readers of many keys.
     std::vector<Entry> Entries(std::string_view section) const;
+    // Every line of the file as the reader takes it, numbered from 1, for a check by hand.
+    struct LineInfo {
+        enum class What : uint8_t { NOTHING, STRAY, HEADER, ENTRY };
+        size_t number = 0;
+        What what = What::NOTHING; // NOTHING: blank or a comment; STRAY: text the reader skips
+        std::string_view name;     // the section name, or the key
+        std::string_view value;    // an entry's value, read as Find reads it
+        std::string_view text;     // the whole line, without its line ending
+    };
+    std::vector<LineInfo> AllLines() const;
     // The key names of a section in file order.
     std::vector<std::string> Keys(std::string_view section) const;
     bool HasSection(std::string_view section) const { return FindSection(section) != nullptr; }
