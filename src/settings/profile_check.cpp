@@ -224,15 +224,26 @@ private:
     void CheckRecords() {
         if (m_records.empty() && m_lenLine == 0)
             return;
-        const long highest = m_records.empty() ? 0 : m_records.rbegin()->first;
         if (m_lenLine == 0) {
             Report(m_records.begin()->second.line, Severity::ERROR,
                    "[Trust] has no Len: none of its records is read");
-        } else if (m_length < highest) {
+            return;
+        }
+        // The client itself leaves a removed record's keys behind, its title emptied; any other
+        // record above "Len" was meant to be read.
+        long highest = 0;
+        long highestMeant = 0;
+        for (const auto& [number, record] : m_records) {
+            highest = number;
+            const std::optional<std::string>& title = record.fields[0];
+            if (number > m_length && (!title || !title->empty()))
+                highestMeant = number;
+        }
+        if (highestMeant > m_length) {
             Report(m_lenLine, Severity::ERROR,
                    "Len=" + std::to_string(m_length) + ", but there are records up to " +
-                       std::to_string(highest) + ": those above " + std::to_string(m_length) +
-                       " are ignored");
+                       std::to_string(highestMeant) + ": those above " +
+                       std::to_string(m_length) + " are ignored");
         } else if (m_length > highest) {
             Report(m_lenLine, Severity::ERROR,
                    "Len=" + std::to_string(m_length) + ", but records go up to " +
@@ -254,12 +265,15 @@ private:
             if (!missing.empty())
                 Report(record->line, Severity::WARNING,
                        "record " + std::to_string(number) + " has no " + missing + ": empty");
-            for (size_t j = 0; j < i; ++j)
-                CompareRecords(*read[j].second, read[j].first, *record, number);
+            for (size_t j = 0; j < i; ++j) {
+                if (ReportedAsDuplicate(*read[j].second, read[j].first, *record, number))
+                    break;
+            }
         }
     }
 
-    void CompareRecords(const Record& earlier, long earlierNumber, const Record& later, long number) {
+    bool ReportedAsDuplicate(const Record& earlier, long earlierNumber, const Record& later,
+                             long number) {
         auto field = [](const Record& record, size_t index) {
             return record.fields[index].value_or("");
         };
@@ -267,15 +281,20 @@ private:
         for (size_t index = 1; index < kRecordKeys.size(); ++index)
             same = same && EqualsIgnoringCase(field(earlier, index), field(later, index));
         const std::string serial = field(later, 3);
-        if (same)
+        if (same) {
             Report(later.line, Severity::WARNING,
                    "record " + std::to_string(number) + " repeats record " +
                        std::to_string(earlierNumber));
-        else if (!serial.empty() && EqualsIgnoringCase(serial, field(earlier, 3)))
+            return true;
+        }
+        if (!serial.empty() && EqualsIgnoringCase(serial, field(earlier, 3))) {
             Report(later.line, Severity::WARNING,
                    "record " + std::to_string(number) + " has the serial number of record " +
                        std::to_string(earlierNumber) +
                        ": a router with that serial number is taken for the earlier record");
+            return true;
+        }
+        return false;
     }
 
     std::vector<ProfileFinding> m_findings;
