@@ -145,7 +145,7 @@ TEST_F(SystemProfileTest, SavingWritesNeitherLockedValuesNorTheSystemsDefaultsNo
 
     // The administrator's site stays a default the administrator can change; the port is locked.
     EXPECT_EQ(ReadBytes(UserPath()),
-              "[KOV]\nRejectNewClients=ON\nNotifications=ON\n[Trust]\nTitle1=R\nName1=R\n"
+              "[KOV]\nRejectNewClients=ON\nNotifications=ON\n\n[Trust]\nTitle1=R\nName1=R\n"
               "Address1=10.0.0.2\nSerial1=S2\nPublicKey1=" +
                   kOtherKey + "\nLen=1\n");
     EXPECT_EQ(ReadBytes(SystemPath()), system);
@@ -188,7 +188,7 @@ TEST_F(SystemProfileTest, ManagedRoutersAreTrustedAndManagedOnlyRefusesAllOthers
     const CRouterInfo hq = Request("hq", "S1", "10.0.0.1", kKey); // names agree in any case
     const CRouterInfo movedHq = Request("HQ", "S1", "10.0.0.7", kKey);
     const CRouterInfo branch = Request("Branch", "S9", "10.0.0.9", kOtherKey);
-    const CRouterInfo stranger = Request("X", "S5", "10.0.0.5", kOtherKey);
+    const CRouterInfo stranger = Request("X", "S5", "10.0.0.5", std::string(128, 'c'));
     const std::string only = "[Policy]\nManagedRoutersOnly=on\n";
     const TrustCase cases[] = {
         {"managed, exact", "", hq, V::TRUSTED, ""},
