@@ -41,6 +41,27 @@ std::string ShortKey(const std::string& key) {
     return key.size() > KEY_SHOWN + 3 ? key.substr(0, KEY_SHOWN) + "..." : key;
 }
 
+// The setting each command changes, by its key in the profile.
+const char* SettingOf(const std::string& verb) {
+    if (verb == "site") {
+        return "CentralSite";
+    }
+    if (verb == "port") {
+        return "PrxPort";
+    }
+    if (verb == "reject") {
+        return "RejectNewClients";
+    }
+    if (verb == "notify") {
+        return "Notifications";
+    }
+    return nullptr;
+}
+
+std::string Locked(const CConfigDlg& dialog, const char* key) {
+    return dialog.IsLocked(key) ? std::string("  (") + SET_BY_ADMINISTRATOR + ")" : "";
+}
+
 } // namespace
 
 ConsoleConfig::ConsoleConfig(Terminal& terminal, ConsoleMessageBox& messageBox,
@@ -79,6 +100,8 @@ int ConsoleConfig::Run() {
             }
         } else if (verb == "cancel") {
             return IDCANCEL;
+        } else if (RefusedAsLocked(dialog, verb)) {
+            continue;
         } else if (verb == "site") {
             fields.site = Rest(*line);
         } else if (verb == "port") {
@@ -106,15 +129,26 @@ int ConsoleConfig::Run() {
     }
 }
 
+bool ConsoleConfig::RefusedAsLocked(const CConfigDlg& dialog, const std::string& verb) const {
+    const char* key = SettingOf(verb);
+    if (key == nullptr || !dialog.IsLocked(key)) {
+        return false;
+    }
+    m_terminal.Print(std::string(SET_BY_ADMINISTRATOR) + ": " + key + " cannot be changed here.");
+    return true;
+}
+
 void ConsoleConfig::ShowDialog(const CConfigDlg& dialog, const Fields& fields) const {
     m_terminal.Print(
         "=== KOV Login - Configuration ===\n"
         "Central Site IP Addr: " +
-        fields.site + "\nListen Port (5656): " + fields.port + "\nTrusted Routers: " +
+        fields.site + Locked(dialog, "CentralSite") + "\nListen Port (5656): " + fields.port +
+        Locked(dialog, "PrxPort") + "\nTrusted Routers: " +
         (fields.reject ? "Reject requests from all other routers"
                        : "Report new routers  (Inform me about new KELDOs)") +
+        Locked(dialog, "RejectNewClients") +
         "\nShow desktop notifications of the login state: " +
-        (fields.notifications ? "on" : "off") +
+        (fields.notifications ? "on" : "off") + Locked(dialog, "Notifications") +
         "\nCommands: site, port, reject on|off, notify on|off, list, add, edit, delete, ok, "
         "cancel, help");
     ShowRouters(dialog);
@@ -127,10 +161,10 @@ void ConsoleConfig::ShowRouters(const CConfigDlg& dialog) const {
         return;
     }
     std::vector<std::vector<std::string>> table = {
-        {"#", LoadString(151), LoadString(152), LoadString(153), LoadString(154)}};
+        {"#", LoadString(151), LoadString(152), LoadString(153), LoadString(154), ""}};
     for (size_t i = 0; i < rows.size(); ++i) {
         table.push_back({std::to_string(i + 1), rows[i].name, rows[i].address, rows[i].serial,
-                         ShortKey(rows[i].key)});
+                         ShortKey(rows[i].key), rows[i].managed ? "(managed)" : ""});
     }
     std::vector<size_t> widths(table.front().size(), 0);
     for (const auto& cells : table) {
@@ -162,6 +196,11 @@ bool ConsoleConfig::SelectRows(CConfigDlg& dialog, const std::vector<std::string
         }
         if (used != word.size() || number < 1 || number > dialog.Rows().size()) {
             m_terminal.Print("No row " + word + "; list shows the rows.");
+            return false;
+        }
+        if (dialog.Rows()[number - 1].managed) {
+            m_terminal.Print("Row " + word + " is a managed router. " + SET_BY_ADMINISTRATOR +
+                             ": it cannot be changed or deleted here.");
             return false;
         }
         chosen.insert(number - 1);

@@ -31,6 +31,8 @@ private:
         bool notifications = true;
     };
 
+    // Says why, when the command would change a setting the administrator locked.
+    bool RefusedAsLocked(const CConfigDlg& dialog, const std::string& verb) const;
     void ShowDialog(const CConfigDlg& dialog, const Fields& fields) const;
     void ShowRouters(const CConfigDlg& dialog) const;
     // Selects the rows numbered in `words` (from 1) and only those; false when a number is bad.

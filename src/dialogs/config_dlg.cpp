@@ -53,10 +53,18 @@ void CConfigDlg::OnInitDialog() {
     m_bNotificationsAtStart = m_settings.m_bNotifications;
     m_bRowButtonsEnabled = false;
     m_rows.clear();
+    for (const CRouterInfo& router : m_settings.System().ManagedRouters()) {
+        m_rows.push_back({router.m_strTitle, router.m_strAddress, router.m_strSerial,
+                          router.m_strPublicKey, false, false, true});
+    }
     for (const CRouterInfo& router : m_settings.m_routerList.Records()) {
         m_rows.push_back(
             {router.m_strTitle, router.m_strAddress, router.m_strSerial, router.m_strPublicKey});
     }
+}
+
+bool CConfigDlg::IsLocked(std::string_view key) const {
+    return m_settings.IsLocked(key);
 }
 
 std::string CConfigDlg::PortText() const {
@@ -83,7 +91,7 @@ int CConfigDlg::OnDelete() {
     std::optional<size_t> lastDeleted;
     for (;;) {
         auto selected = std::find_if(m_rows.begin(), m_rows.end(),
-                                     [](const RouterRow& r) { return r.selected; });
+                                     [](const RouterRow& r) { return r.selected && !r.managed; });
         if (selected == m_rows.end()) {
             break;
         }
@@ -101,7 +109,7 @@ int CConfigDlg::OnDelete() {
 int CConfigDlg::OnProperties(IConfigDlgHost& host) {
     CRouterDlg dlg;
     for (RouterRow& row : m_rows) {
-        if (!row.selected) {
+        if (!row.selected || row.managed) {
             continue;
         }
         dlg.m_strRouterName = row.name;
@@ -208,7 +216,9 @@ bool CConfigDlg::RebuildRouterList() {
     CRouterList& list = m_settings.m_routerList;
     list.RemoveAll();
     for (const RouterRow& row : m_rows) {
-        list.Append({row.name, row.name, row.serial, row.address, row.key});
+        if (!row.managed) {
+            list.Append({row.name, row.name, row.serial, row.address, row.key});
+        }
     }
     return list.Save();
 }

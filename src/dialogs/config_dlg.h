@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class LoginSettings;
@@ -20,7 +21,12 @@ struct RouterRow {
     std::string key;
     bool selected = false;
     bool focused = false;
+    // A router of the administrator's system profile: shown, never changed, deleted or stored.
+    bool managed = false;
 };
+
+// The tool tip of the controls and rows the administrator's system profile holds.
+inline constexpr const char* SET_BY_ADMINISTRATOR = "Set by your administrator";
 
 // What the front end running the configuration dialog does for it in the middle of an
 // operation: run a router dialog over its model, and show a message box owned by the dialog.
@@ -49,7 +55,8 @@ public:
     // Opening: copies the settings and the list into the dialog.
     void OnInitDialog();
 
-    // The buttons and the list's notification return the control to focus (0 leaves it).
+    // The buttons and the list's notification return the control to focus (0 leaves it). Delete
+    // and Properties pass over managed rows.
     int OnAdd(IConfigDlgHost& host);
     int OnDelete();
     // Also run by a double click in the list.
@@ -69,6 +76,9 @@ public:
 
     const std::vector<RouterRow>& Rows() const { return m_rows; }
     std::string PortText() const;
+    // Whether the administrator locked the setting of that "KOV" key: its control is disabled,
+    // and OK keeps the locked value.
+    bool IsLocked(std::string_view key) const;
     bool RejectSelectedAtStart() const { return m_bRejectAtStart; }
     bool NotificationsCheckedAtStart() const { return m_bNotificationsAtStart; }
     // Delete and Properties are enabled and disabled together.

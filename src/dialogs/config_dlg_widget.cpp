@@ -91,6 +91,19 @@ ConfigDlgWidget::ConfigDlgWidget(CConfigDlg& model, HelpCallback help, QWidget* 
     m_port->setText(ToQString(m_model.PortText()));
     (m_model.RejectSelectedAtStart() ? m_reject : m_report)->setChecked(true);
     m_notifications->setChecked(m_model.NotificationsCheckedAtStart());
+    const std::pair<const char*, std::vector<QWidget*>> lockable[] = {
+        {"CentralSite", {m_siteAddress}},
+        {"PrxPort", {m_port}},
+        {"RejectNewClients", {m_reject, m_report}},
+        {"Notifications", {m_notifications}}};
+    for (const auto& [key, controls] : lockable) {
+        for (QWidget* control : controls) {
+            if (m_model.IsLocked(key)) {
+                control->setEnabled(false);
+                control->setToolTip(QString::fromLatin1(SET_BY_ADMINISTRATOR));
+            }
+        }
+    }
     Refill();
 
     connect(m_routerList, &QTreeWidget::itemSelectionChanged, this, &ConfigDlgWidget::SyncFromList);
@@ -137,6 +150,16 @@ void ConfigDlgWidget::Refill() {
                            ToQString(VisibleText(row.serial)), ToQString(VisibleText(row.key))});
         item->setIcon(0, m_routerIcon);
         item->setSelected(row.selected);
+        if (row.managed) {
+            // Marked as the administrator's, and never edited or deleted: the model passes it by.
+            QFont font = item->font(0);
+            font.setItalic(true);
+            for (int column = 0; column < COLUMNS; ++column) {
+                item->setFont(column, font);
+                item->setToolTip(column, QString::fromLatin1(SET_BY_ADMINISTRATOR));
+            }
+            item->setData(0, Qt::AccessibleDescriptionRole, QStringLiteral("managed"));
+        }
         if (row.focused) {
             focused = item;
         }

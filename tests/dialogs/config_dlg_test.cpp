@@ -312,3 +312,47 @@ TEST_F(ConfigDlgTest, LeavingWithoutOkKeepsEverything) {
 }
 
 } // namespace
+
+namespace {
+
+const char* const kManagedSystem = "[KOV]\nCentralSite=10.0.0.1\nPrxPort=6000\n"
+                                   "[Policy]\nLocked=CentralSite,PrxPort,RejectNewClients\n"
+                                   "[Trust]\nLen=1\nTitle1=HQ\nName1=HQ\nAddress1=10.0.0.1\n"
+                                   "Serial1=S1\nPublicKey1=k\n";
+
+TEST(ConfigDlgManaged, ManagedRoutersAreShownButNeverChangedDeletedOrStoredAndLocksHold) {
+    TempSettings temp(kManagedSystem);
+    temp.settings.m_routerList.Append({"Mine", "Mine", "S2", "10.0.0.2", "k2"});
+    CConfigDlg dlg(temp.settings, [](int) { ADD_FAILURE() << "a locked port was reopened"; });
+    dlg.OnInitDialog();
+    ASSERT_EQ(Names(dlg.Rows()), (std::vector<std::string>{"HQ", "Mine"}));
+    EXPECT_TRUE(dlg.Rows()[0].managed);
+    EXPECT_FALSE(dlg.Rows()[1].managed);
+    EXPECT_TRUE(dlg.IsLocked("PrxPort"));
+    EXPECT_FALSE(dlg.IsLocked("Notifications"));
+
+    // Both rows selected: Properties asks about the user's row only, Delete takes only it.
+    dlg.OnItemchangedRouterList(0, true, true, false);
+    dlg.OnItemchangedRouterList(1, true, false, false);
+    ScriptedHost host;
+    host.answers = {Enter("Mine2", "10.0.0.2", "S2", "k2")};
+    dlg.OnProperties(host);
+    ASSERT_EQ(host.seen.size(), 1u);
+    EXPECT_EQ(host.seen[0].m_strRouterName, "Mine");
+    EXPECT_EQ(dlg.Rows()[0].name, "HQ");
+    dlg.OnDelete();
+    EXPECT_EQ(Names(dlg.Rows()), (std::vector<std::string>{"HQ"}));
+
+    // A front end that sent other values for the locked settings changes nothing of them.
+    DialogOutcome outcome = dlg.OnOK("192.168.1.1", "7000", true, false);
+    EXPECT_TRUE(outcome.Ends());
+    EXPECT_EQ(temp.settings.m_strCentralSite, "10.0.0.1");
+    EXPECT_EQ(temp.settings.m_nListenPort, 6000);
+    EXPECT_FALSE(temp.settings.m_bRejectNewClients);
+    EXPECT_FALSE(temp.settings.m_bNotifications);
+    EXPECT_TRUE(temp.settings.m_routerList.Records().empty());
+    const LoginSettings again = temp.Reloaded();
+    EXPECT_TRUE(again.m_routerList.Records().empty());
+}
+
+} // namespace

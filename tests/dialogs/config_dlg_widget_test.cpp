@@ -190,3 +190,45 @@ TEST_F(ConfigDlgWidgetTest, OkRefusesABadPortThenStoresEverything) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConfigDlgWidgetManaged, LockedControlsAreDisabledAndManagedRoutersMarked) {
+    TempSettings temp("[Policy]\nLocked=CentralSite,RejectNewClients\n"
+                      "[Trust]\nLen=1\nTitle1=HQ\nName1=HQ\nAddress1=10.0.0.1\nSerial1=S1\n"
+                      "PublicKey1=k\n");
+    temp.settings.m_routerList.Append({"Mine", "Mine", "S2", "10.0.0.2", "k2"});
+    CConfigDlg model(temp.settings, {});
+    ConfigDlgWidget dlg(model, HelpCallback{});
+    ShowActive(dlg);
+
+    std::vector<QWidget*> locked = {
+        Named<QLineEdit>(dlg, "Central Site IP Addr"),
+        Button(dlg, "&Reject requests from all other routers"),
+        Button(dlg, "Report new routers  (&Inform me about new KELDOs)")};
+    for (QWidget* control : locked) {
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+        EXPECT_EQ(control->toolTip(), "Set by your administrator");
+    }
+    QLineEdit* port = Named<QLineEdit>(dlg, "Listen Port (5656)");
+    EXPECT_TRUE(port->isEnabled());
+    EXPECT_TRUE(port->toolTip().isEmpty());
+
+    auto* list = Named<QTreeWidget>(dlg, "Trusted Routers");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    QTreeWidgetItem* managed = list->topLevelItem(0);
+    EXPECT_EQ(managed->text(0), "HQ");
+    EXPECT_TRUE(managed->font(0).italic());
+    EXPECT_EQ(managed->toolTip(0), "Set by your administrator");
+    EXPECT_FALSE(list->topLevelItem(1)->font(0).italic());
+    EXPECT_TRUE(list->topLevelItem(1)->toolTip(0).isEmpty());
+
+    // Deleting the managed row leaves it where it is.
+    list->setCurrentItem(managed);
+    managed->setSelected(true);
+    Button(dlg, "&Delete")->click();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "HQ");
+}
+
+} // namespace

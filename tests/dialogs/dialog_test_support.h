@@ -11,6 +11,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -25,7 +26,14 @@ struct RecordingLog : IMonitorLog {
 
 class TempSettings {
 public:
-    TempSettings() : m_dir(MakeTempDir()), profile(m_dir / "KELDO.INI"), settings(profile) {}
+    // With `systemProfile`, that text is the administrator's system profile, loaded.
+    explicit TempSettings(const std::string& systemProfile = "")
+        : m_dir(MakeTempDir()), profile(m_dir / "KELDO.INI"),
+          settings(profile, SystemProfileAt(m_dir, systemProfile)) {
+        if (!systemProfile.empty()) {
+            settings.LoadSettings();
+        }
+    }
     ~TempSettings() { std::filesystem::remove_all(m_dir); }
 
     // Settings as a second run of the program would load them from the file.
@@ -36,6 +44,15 @@ public:
     }
 
 private:
+    static std::filesystem::path SystemProfileAt(const std::filesystem::path& dir,
+                                                 const std::string& text) {
+        if (text.empty()) {
+            return {};
+        }
+        std::ofstream(dir / "system.ini") << text;
+        return dir / "system.ini";
+    }
+
     static std::filesystem::path MakeTempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "kov_dialogs_XXXXXX");
         if (::mkdtemp(pattern.data()) == nullptr) {

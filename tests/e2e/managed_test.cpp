@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace {
 
@@ -91,6 +92,62 @@ TEST_F(ManagedTest, AManagedRouterWithAnotherKeyIsAskedAboutOrWithManagedOnlyRef
         EXPECT_TRUE(SimPassed());
         Quit();
     }
+}
+
+TEST_F(ManagedTest, ConfigOnTheTerminalRefusesLockedValuesAndManagedRouters) {
+    InstallSystemProfile("[KOV]\nPrxPort=" + std::to_string(m_nPort) + "\n" +
+                         SimTrustEntry(m_dir.Path("router-key.pem")) +
+                         "[Policy]\nLocked=PrxPort\n");
+    StartClient();
+    m_client->Send("config");
+    ASSERT_TRUE(m_client->Saw("Listen Port (5656): " + std::to_string(m_nPort) +
+                              "  (Set by your administrator)"));
+    ASSERT_TRUE(m_client->Saw("KOV-SIM"));
+    ASSERT_TRUE(m_client->Saw("(managed)"));
+    m_client->Send("port 7000");
+    ASSERT_TRUE(m_client->Saw("Set by your administrator: PrxPort cannot be changed here."));
+    m_client->Send("delete 1");
+    ASSERT_TRUE(m_client->Saw("Row 1 is a managed router. Set by your administrator: it cannot "
+                              "be changed or deleted here."));
+    m_client->Send("site 10.1.1.1");
+    m_client->Send("ok");
+    ASSERT_TRUE(m_client->Saw("(Configuration stored.)"));
+    Quit();
+    // The site is the user's to set; neither the locked port nor the managed router is stored.
+    const std::string profile = ReadFile(m_dir.Path("KELDO.INI"));
+    EXPECT_NE(profile.find("CentralSite=10.1.1.1"), std::string::npos) << profile;
+    EXPECT_EQ(profile.find("KOV-SIM"), std::string::npos) << profile;
+}
+
+// What an administrator runs before a roll-out: the profile that the simulator's entry makes
+// passes, one with a damaged key fails and says where.
+TEST_F(ManagedTest, CheckProfilePassesTheSimulatorsEntryAndFailsADamagedKey) {
+    auto check = [this](const std::string& text, std::string* output) {
+        const std::string path = m_dir.Path("check.ini");
+        std::ofstream(path) << text;
+        FILE* pipe = ::popen((std::string(KOVLOGIN) + " --check-profile " + path).c_str(), "r");
+        char buffer[512];
+        while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            *output += buffer;
+        }
+        const int status = pipe != nullptr ? ::pclose(pipe) : -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const std::string entry =
+        SimTrustEntry(m_dir.Path("router-key.pem")) + "[Policy]\nManagedRoutersOnly=ON\n";
+    std::string output;
+    EXPECT_EQ(check(entry, &output), 0) << output;
+    EXPECT_EQ(output, m_dir.Path("check.ini") + ": read as written\n");
+
+    std::string damaged = entry;
+    damaged.insert(damaged.find("PublicKey1=") + 11, "0");
+    output.clear();
+    EXPECT_EQ(check(damaged, &output), 1) << output;
+    EXPECT_NE(output.find(m_dir.Path("check.ini") +
+                          ":7: error: PublicKey1 has 129 hexadecimal digits, not 128"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("1 error, 0 warnings"), std::string::npos) << output;
 }
 
 } // namespace
