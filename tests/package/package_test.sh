@@ -104,6 +104,15 @@ kill "$desktop_pid"
 wait "$desktop_pid" 2>/dev/null || true
 desktop_pid=
 
+echo "== documentation"
+for package in kovlogin kov-router-sim; do
+    grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+        "/usr/share/doc/$package/copyright" || fail "$package has no copyright file"
+done
+example=/usr/share/doc/kovlogin/examples/KELDO.INI
+report=$(/usr/bin/kovlogin --check-profile "$example") || { echo "$report"; fail "$example does not check"; }
+grep -q 'ManagedRoutersOnly=ON' "$example" || fail "$example has no policy"
+
 echo "== desktop entries, icons, help"
 for entry in /usr/share/applications/kovlogin.desktop /etc/xdg/autostart/kovlogin-autostart.desktop; do
     report=$(desktop-file-validate "$entry" 2>&1) || { echo "$report"; fail "$entry is not valid"; }
@@ -129,7 +138,7 @@ done
 
 echo "== dpkg --purge"
 dpkg_waiting --purge kovlogin kov-router-sim >/dev/null || fail "the packages did not go"
-for gone in /usr/bin/kovlogin /usr/libexec/kovlogin /usr/share/kovlogin \
+for gone in /usr/bin/kovlogin /usr/libexec/kovlogin /usr/share/kovlogin /usr/share/doc/kovlogin \
     /etc/xdg/autostart/kovlogin-autostart.desktop /usr/bin/kov-router-sim; do
     [ ! -e "$gone" ] || fail "$gone is still there"
 done
