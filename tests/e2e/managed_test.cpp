@@ -51,7 +51,10 @@ TEST_F(ManagedTest, TheManagedRouterLogsInUnaskedAndAnUnknownOneIsRefusedWhenOnl
         SimTrustEntry(m_dir.Path("router-key.pem")) + "[Policy]\nManagedRoutersOnly=ON\n";
     InstallSystemProfile(system);
     StartClient();
-    ASSERT_TRUE(m_client->Saw("System profile: " + SystemProfilePath()));
+    // Among the lines of the start, before the prompt.
+    EXPECT_NE(m_client->Output().find("System profile: " + SystemProfilePath()),
+              std::string::npos)
+        << m_client->Output();
 
     StartSim("login; expect login-resp; expect auth-req ok; expect disconnect-req");
     LogIn("alice", "1234" + Token("alice"), false);
@@ -60,9 +63,10 @@ TEST_F(ManagedTest, TheManagedRouterLogsInUnaskedAndAnUnknownOneIsRefusedWhenOnl
     ASSERT_TRUE(m_client->Saw("- Disconnect Confirmation -"));
     ASSERT_TRUE(SimPassed());
 
-    // A second router on the same address with a key of its own.
-    StartSim("login; expect nothing 1", {"--key", m_dir.Path("other-key.pem"), "--name", "ROGUE"});
-    ASSERT_TRUE(m_client->Saw("Error: Untrusted router \"ROGUE\" (127.0.0.1) rejected: only the "
+    // A second router, on another address, with an identity of its own.
+    StartSim("login; expect nothing 1", {"--key", m_dir.Path("other-key.pem"), "--name", "ROGUE",
+                                         "--serial", "ROGUE-1", "--bind", "127.0.0.2:0"});
+    ASSERT_TRUE(m_client->Saw("Error: Untrusted router \"ROGUE\" (127.0.0.2) rejected: only the "
                               "routers set by your administrator are trusted"));
     EXPECT_TRUE(SimPassed());
     EXPECT_TRUE(m_client->NotSeen("[Yes/No]"));
