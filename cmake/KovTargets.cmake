@@ -1,6 +1,11 @@
 # Shared settings for every target of the project: warnings are errors on our own code only.
 function(kov_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+    # GCC 12 at -O3 warns of overlapping copies in `"text" + std::string&&` that cannot overlap
+    # (GCC bug 105651); Release builds would not compile.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()
 
 # A library of the core. The core links no Qt: a stray Qt include fails to build because no
