@@ -90,7 +90,7 @@ Answer AskStatus(sd_bus* bus, LoginStatus* status, std::string* why) {
     }
     sd_bus_message* call = nullptr;
     sd_bus_message* reply = nullptr;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{}; // SD_BUS_ERROR_NULL is a C compound literal, which pedantic C++ refuses
     int result = sd_bus_message_new_method_call(bus, &call, KOV_BUS_NAME, KOV_BUS_PATH,
                                                 PROPERTIES_INTERFACE, "GetAll");
     if (result >= 0) {

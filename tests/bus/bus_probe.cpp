@@ -118,7 +118,7 @@ int main(int argc, char* argv[]) {
     if (command == "watch") {
         return Watch(bus);
     }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{}; // SD_BUS_ERROR_NULL is a C compound literal, which pedantic C++ refuses
     sd_bus_message* reply = nullptr;
     if (command == "get") {
         result = sd_bus_call_method(bus, KOV_BUS_NAME, KOV_BUS_PATH, PROPERTIES, "GetAll", &error,
