@@ -200,17 +200,18 @@ int RunWaitCommand(std::optional<unsigned> timeoutSeconds) {
     }
     LoginStatus status;
     std::string why;
-    switch (AskStatus(bus.get(), &status, &why)) {
-    case Answer::STATUS:
-        break;
-    case Answer::NO_CLIENT:
-        std::fprintf(stderr, "kovlogin: %s\n", why.c_str());
-        return STATUS_NO_CLIENT;
-    case Answer::NONE:
-        std::fprintf(stderr, "kovlogin: %s\n", why.c_str());
-        return STATUS_UNKNOWN;
-    }
-    if (status.authenticated) {
+    const Answer answer = AskStatus(bus.get(), &status, &why);
+    if (answer != Answer::STATUS) {
+        // A client that went away while we asked was there when we began to listen: what it
+        // said before it went is queued, and its going is its end, not its absence.
+        while (bus.get() != nullptr && waiting.outcome < 0 &&
+               sd_bus_process(bus.get(), nullptr) > 0) {
+        }
+        if (waiting.outcome < 0) {
+            std::fprintf(stderr, "kovlogin: %s\n", why.c_str());
+            return answer == Answer::NO_CLIENT ? STATUS_NO_CLIENT : STATUS_UNKNOWN;
+        }
+    } else if (status.authenticated) {
         return STATUS_AUTHENTICATED;
     }
     while (waiting.outcome < 0) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -102,11 +103,51 @@ int Watch(sd_bus* bus) {
     }
 }
 
+// Whether the bus connection of process `pid` listens for signals: it has added its match rules,
+// as the bus daemon's statistics tell.
+int Listening(sd_bus* bus, pid_t pid) {
+    char** names = nullptr;
+    int result = sd_bus_list_names(bus, &names, nullptr);
+    if (result < 0) {
+        return Fail("list names", result);
+    }
+    uint32_t rules = 0;
+    for (char** name = names; *name != nullptr; ++name) {
+        sd_bus_creds* creds = nullptr;
+        pid_t owner = 0;
+        if (**name == ':' &&
+            sd_bus_get_name_creds(bus, *name, SD_BUS_CREDS_PID, &creds) >= 0 &&
+            sd_bus_creds_get_pid(creds, &owner) >= 0 && owner == pid) {
+            sd_bus_message* reply = nullptr;
+            if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus.Debug.Stats", "GetConnectionStats",
+                                   nullptr, &reply, "s", *name) >= 0 &&
+                sd_bus_message_enter_container(reply, 'a', "{sv}") >= 0) {
+                while (sd_bus_message_enter_container(reply, 'e', "sv") > 0) {
+                    const char* key = nullptr;
+                    sd_bus_message_read(reply, "s", &key);
+                    if (std::strcmp(key, "MatchRules") == 0) {
+                        sd_bus_message_read(reply, "v", "u", &rules);
+                    } else {
+                        sd_bus_message_skip(reply, "v");
+                    }
+                    sd_bus_message_exit_container(reply);
+                }
+            }
+            sd_bus_message_unref(reply);
+        }
+        sd_bus_creds_unref(creds);
+        std::free(*name);
+    }
+    std::free(names);
+    return rules > 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
-        std::fputs("usage: kov-bus-probe get | call METHOD | watch | introspect\n", stderr);
+        std::fputs("usage: kov-bus-probe get | call METHOD | watch | introspect | listening PID\n", stderr);
         return 2;
     }
     const std::string command = argv[1];
@@ -117,6 +158,9 @@ int main(int argc, char* argv[]) {
     }
     if (command == "watch") {
         return Watch(bus);
+    }
+    if (command == "listening" && argc == 3) {
+        return Listening(bus, static_cast<pid_t>(std::atoi(argv[2])));
     }
     sd_bus_error error{}; // SD_BUS_ERROR_NULL is a C compound literal, which pedantic C++ refuses
     sd_bus_message* reply = nullptr;

@@ -24,6 +24,7 @@ public:
     std::optional<int> Ended();
     // Whether it still runs after `milliseconds`.
     bool StillRunsAfter(int milliseconds);
+    pid_t Pid() const { return m_pid; }
     std::string Output() const;
     // Passes once the output holds `text` after what earlier calls matched.
     ::testing::AssertionResult Said(const std::string& text, int timeoutSeconds = 15);

@@ -5,6 +5,10 @@
 #include "bus/program.h"
 #include "e2e/e2e_fixture.h"
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 namespace {
 
 class BusTest : public E2eTest {
@@ -110,7 +114,14 @@ TEST_F(BusTest, WholeLoginIsSeenOnTheBusAndDrivenFromIt) {
 
     // A script waiting without a time-out hears when the client ends.
     Program lastWaiter({KOVLOGIN, "wait"}, m_dir.Path("last-wait.out"));
-    EXPECT_TRUE(lastWaiter.StillRunsAfter(300));
+    // The client quits only once the waiter listens: a waiter that first looks after the client
+    // is gone rightly finds none.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string ignored;
+    while (Probe({"listening", std::to_string(lastWaiter.Pid())}, &ignored) != 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the waiter never listened";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     m_client->Send("quit");
     EXPECT_EQ(m_client->Wait(), 0);
     EXPECT_EQ(lastWaiter.Wait(), 1);
