@@ -160,7 +160,9 @@ int main(int argc, char* argv[]) {
         return Watch(bus);
     }
     if (command == "listening" && argc == 3) {
-        return Listening(bus, static_cast<pid_t>(std::atoi(argv[2])));
+        const int listening = Listening(bus, static_cast<pid_t>(std::atoi(argv[2])));
+        sd_bus_flush_close_unref(bus);
+        return listening;
     }
     sd_bus_error error{}; // SD_BUS_ERROR_NULL is a C compound literal, which pedantic C++ refuses
     sd_bus_message* reply = nullptr;
