@@ -19,6 +19,21 @@ bool ParseNumber(const std::string& text, unsigned lowest, unsigned highest, uns
     return true;
 }
 
+// The value of the option at argv[*i], written "--name=value" or "--name value" (then *i moves
+// past it); false when the line ends before it.
+bool OptionValue(int argc, const char* const* argv, int* i, std::string* value) {
+    const std::string argument = argv[*i];
+    const size_t equals = argument.find('=');
+    if (equals != std::string::npos) {
+        *value = argument.substr(equals + 1);
+    } else if (*i + 1 < argc) {
+        *value = argv[++*i];
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // kovlogin status | kovlogin wait [--timeout SECONDS]: nothing else goes with them.
 bool ParseQuery(int argc, const char* const* argv, CommandLine* line, std::string* error) {
     const std::string command = argv[1];
@@ -33,11 +48,7 @@ bool ParseQuery(int argc, const char* const* argv, CommandLine* line, std::strin
             return false;
         }
         std::string value;
-        if (equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
+        if (!OptionValue(argc, argv, &i, &value)) {
             *error = "--timeout needs a number of seconds";
             return false;
         }
@@ -83,11 +94,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std:
             return false;
         }
         std::string value;
-        if (equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
+        if (!OptionValue(argc, argv, &i, &value)) {
             *error = name + " needs a value";
             return false;
         }
