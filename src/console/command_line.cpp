@@ -145,8 +145,9 @@ Options:
                    check a user's or a system profile: print, line by line, what
                    the client would ignore in it or cannot read, and exit (1 on
                    an error)
-  --tick-ms N      for testing only: a wait timer tick lasts N ms instead of 1000,
-                   so that the repetition and time-out come sooner (with --console)
+  --tick-ms N      for testing only: a timer tick lasts N ms instead of 1000, so that
+                   the repetition, the time-out and the PIN display end sooner
+                   (with --console)
   --version        the version and the protocol version
   --help           this text
 

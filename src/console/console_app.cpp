@@ -15,7 +15,7 @@ ConsoleApp::ConsoleApp(const std::filesystem::path& profilePath, unsigned tickMs
                    m_frame.m_socket.Close();
                    m_frame.m_socket.OpenListenPort(static_cast<unsigned>(port));
                }),
-      m_dialogs(m_loop, m_terminal, m_messageBox, [this] { return m_config.Run(); }),
+      m_dialogs(m_loop, m_timers, m_terminal, m_messageBox, [this] { return m_config.Run(); }),
       m_bus({[this] { return ReadLoginStatus(m_frame.m_socket, m_endpoint.LocalPort()); },
              [this] {
                  m_loop.Post([this] { m_frame.m_socket.OnLoginCommand(); });

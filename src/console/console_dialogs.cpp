@@ -2,6 +2,7 @@
 
 #include "console/console_help.h"
 #include "console/console_message_box.h"
+#include "console/console_timers.h"
 #include "console/event_loop.h"
 #include "console/terminal.h"
 #include "crypto/wipe.h"
@@ -34,9 +35,9 @@ bool IsCommand(const std::string& line) {
 
 } // namespace
 
-ConsoleDialogs::ConsoleDialogs(EventLoop& loop, Terminal& terminal, ConsoleMessageBox& messageBox,
-                               std::function<int()> runConfiguration)
-    : m_loop(loop), m_terminal(terminal), m_messageBox(messageBox),
+ConsoleDialogs::ConsoleDialogs(EventLoop& loop, const ConsoleTimers& timers, Terminal& terminal,
+                               ConsoleMessageBox& messageBox, std::function<int()> runConfiguration)
+    : m_loop(loop), m_timers(timers), m_terminal(terminal), m_messageBox(messageBox),
       m_runConfiguration(std::move(runConfiguration)) {}
 
 int ConsoleDialogs::RunLoginDialog(CLoginDlg& dialog) {
@@ -317,16 +318,15 @@ int ConsoleDialogs::RunShowPinDialog(CShowPinDlg& dialog) {
             prompt = "[Cancel] > ";
         }
         dialog.m_nDisplayTimer = SHOW_PIN_TIMER_KEY;
-        m_loop.SetTimer(SHOW_PIN_TIMER_KEY,
-                        std::chrono::milliseconds(CShowPinDlg::DISPLAY_PERIOD_MS), [&] {
-                            result = dialog.OnTimer(SHOW_PIN_TIMER_KEY);
-                            const int left = SHOW_PIN_SECONDS - dialog.ProgressPosition() / 10;
-                            if (result == 0 && inPlace && left != secondsShown) {
-                                secondsShown = left;
-                                showPrompt(left);
-                                m_terminal.RewritePromptLine(prompt);
-                            }
-                        });
+        m_loop.SetTimer(SHOW_PIN_TIMER_KEY, m_timers.Lasting(CShowPinDlg::DISPLAY_PERIOD_MS), [&] {
+            result = dialog.OnTimer(SHOW_PIN_TIMER_KEY);
+            const int left = SHOW_PIN_SECONDS - dialog.ProgressPosition() / 10;
+            if (result == 0 && inPlace && left != secondsShown) {
+                secondsShown = left;
+                showPrompt(left);
+                m_terminal.RewritePromptLine(prompt);
+            }
+        });
     }
     m_loop.KillTimer(SHOW_PIN_TIMER_KEY);
     if (result == IDOK) {

@@ -10,6 +10,7 @@
 #include <string>
 
 class ConsoleMessageBox;
+class ConsoleTimers;
 class EventLoop;
 class Terminal;
 struct DialogOutcome;
@@ -17,9 +18,10 @@ struct LoginDlgControls;
 
 class ConsoleDialogs : public ISessionDialogs {
 public:
-    // `runConfiguration` runs the configuration dialog and gives its result.
-    ConsoleDialogs(EventLoop& loop, Terminal& terminal, ConsoleMessageBox& messageBox,
-                   std::function<int()> runConfiguration);
+    // `runConfiguration` runs the configuration dialog and gives its result. The PIN display
+    // keeps the tick of `timers`.
+    ConsoleDialogs(EventLoop& loop, const ConsoleTimers& timers, Terminal& terminal,
+                   ConsoleMessageBox& messageBox, std::function<int()> runConfiguration);
 
     int RunLoginDialog(CLoginDlg& dialog) override;
     int RunNewPinDialog(CNewPinDlg& dialog) override;
@@ -41,6 +43,7 @@ private:
     void ShowHelp(unsigned helpContext) const;
 
     EventLoop& m_loop;
+    const ConsoleTimers& m_timers;
     Terminal& m_terminal;
     ConsoleMessageBox& m_messageBox;
     std::function<int()> m_runConfiguration;

@@ -6,9 +6,7 @@ unsigned ConsoleTimers::SetTimer(unsigned id, unsigned periodMs) {
     if (id == 0) {
         return 0; // a window timer needs an id
     }
-    const auto period =
-        std::chrono::milliseconds(static_cast<unsigned long long>(periodMs) * m_nTickMs / 1000);
-    m_loop.SetTimer(id, period, [this, id] {
+    m_loop.SetTimer(id, Lasting(periodMs), [this, id] {
         if (m_onTick) {
             m_onTick(id);
         }
@@ -18,4 +16,8 @@ unsigned ConsoleTimers::SetTimer(unsigned id, unsigned periodMs) {
 
 void ConsoleTimers::KillTimer(unsigned id) {
     m_loop.KillTimer(id);
+}
+
+std::chrono::milliseconds ConsoleTimers::Lasting(unsigned periodMs) const {
+    return std::chrono::milliseconds(static_cast<unsigned long long>(periodMs) * m_nTickMs / 1000);
 }

@@ -1,9 +1,10 @@
-// The main frame's timers on the event loop. The tick can be shortened for tests of the wait
-// timer, so that its repetition and time-out do not take 22 seconds.
+// The main frame's timers on the event loop. The tick can be shortened for tests, so that the
+// wait timer's repetition and time-out do not take 22 seconds, nor the PIN display 10.
 #pragma once
 
 #include "platform/window_timers.h"
 
+#include <chrono>
 #include <functional>
 
 class EventLoop;
@@ -18,6 +19,10 @@ public:
 
     unsigned SetTimer(unsigned id, unsigned periodMs) override;
     void KillTimer(unsigned id) override;
+
+    // How long a period of `periodMs` lasts at this tick: for the timers of the front end's own
+    // dialogs, which run beside the frame's.
+    std::chrono::milliseconds Lasting(unsigned periodMs) const;
 
 private:
     EventLoop& m_loop;

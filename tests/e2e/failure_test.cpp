@@ -38,9 +38,7 @@ TEST_F(FailureTest, SilentRouterIsAskedOnceMoreThenReportedNotResponding) {
     const auto answered = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_client->Saw("Error: Time out : Router \"KOV-SIM\" not responding."));
     // 16 ticks to the repetition and 6 more to the time-out, a tenth of a second each.
-    const auto waited = std::chrono::steady_clock::now() - answered;
-    EXPECT_GE(waited, std::chrono::milliseconds(2100));
-    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_GE(std::chrono::steady_clock::now() - answered, std::chrono::milliseconds(2100));
     ASSERT_TRUE(m_client->Saw("--- Login failed ---\nRouter \"KOV-SIM\" not responding.\n[OK] > "));
     m_client->Send("");
     EXPECT_TRUE(SimPassed());

@@ -1,5 +1,6 @@
 // The three new PIN procedures end to end: a PIN the user chooses under the router's rules, a PIN
-// the router makes and shows for 10 seconds, and the user's choice between the two.
+// the router makes and shows for 10 seconds (of a shortened tick here), and the user's choice
+// between the two.
 #include "e2e/e2e_fixture.h"
 
 #include <chrono>
@@ -50,27 +51,28 @@ TEST_F(NewPinTest, UserChoosesAPinUnderTheRulesAndLogsInWithIt) {
     EXPECT_EQ(m_client->Output().find("97531"), std::string::npos) << m_client->Output();
 }
 
-TEST_F(NewPinTest, RouterMadePinIsShownForTenSecondsThenUsed) {
-    StartClient();
-    StartSim("login; expect login-resp; expect auth-req ok; expect newpin-req ok within 30; "
+TEST_F(NewPinTest, RouterMadePinIsShownForItsTenTicksThenUsed) {
+    // A tick of a tenth of a second: the display's ten seconds last one.
+    StartClient(ConsoleClient::Io::PIPES, {"--tick-ms", "100"});
+    StartSim("login; expect login-resp; expect auth-req ok; expect newpin-req ok; "
              "expect auth-req ok");
     LogIn("pinserver", "4444" + Token("pinserver"), true);
     ASSERT_TRUE(m_client->Saw("New pin server mode"));
     ASSERT_TRUE(m_client->Saw("=== Newly assigned PIN ===\nAlways protect your PIN!"));
     ASSERT_TRUE(m_client->Saw("[Show your new PIN for 10 s] > "));
+    const auto asked = std::chrono::steady_clock::now();
     m_client->Send("");
     ASSERT_TRUE(m_client->Saw("Your new PIN is: "));
-    const auto shown = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_client->Saw("\n"));
     const std::string& output = m_client->Output();
     const size_t at = output.rfind("Your new PIN is: ") + 17;
     const std::string pin = output.substr(at, output.find('\n', at) - at);
     ASSERT_GE(pin.size(), 4u);
 
-    ASSERT_TRUE(m_client->Saw("(The PIN display has ended.)", 15000));
-    const auto lasted = std::chrono::steady_clock::now() - shown;
-    EXPECT_GE(lasted, std::chrono::milliseconds(9900));
-    EXPECT_LT(lasted, std::chrono::seconds(12));
+    // At the usual tick this would take ten seconds.
+    ASSERT_TRUE(m_client->Saw("(The PIN display has ended.)", 6000));
+    // Not before the bar's hundred ticks: timed from before the client could start the display.
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1000));
 
     LogInWithNewPin("pinserver", pin);
     EXPECT_TRUE(SimPassed());

@@ -162,8 +162,9 @@ TEST_F(TerminalSafetyTest, InputTypedAheadOfThePasscodePromptIsNotTakenAsThePass
 }
 
 TEST_F(TerminalSafetyTest, RoutersPinLeavesTheScreenThoughALineWasPrintedDuringItsDisplay) {
-    StartClient(ConsoleClient::Io::TERMINAL);
-    StartSim("login; expect login-resp; expect auth-req ok; expect newpin-req ok within 30; "
+    // The display's ten seconds last one at this tick.
+    StartClient(ConsoleClient::Io::TERMINAL, {"--tick-ms", "100"});
+    StartSim("login; expect login-resp; expect auth-req ok; expect newpin-req ok; "
              "expect auth-req ok");
     LogIn("pinserver", "4444" + Token("pinserver"), true);
     ASSERT_TRUE(m_client->Saw("[Show your new PIN for 10 s] > "));
@@ -177,7 +178,7 @@ TEST_F(TerminalSafetyTest, RoutersPinLeavesTheScreenThoughALineWasPrintedDuringI
     const std::string pin = output.substr(at, output.find_first_not_of("0123456789", at) - at);
     ASSERT_GE(pin.size(), 4u) << output;
 
-    ASSERT_TRUE(m_client->Saw("(The PIN display has ended.)", 15000));
+    ASSERT_TRUE(m_client->Saw("(The PIN display has ended.)"));
     const std::string screen = ScreenOf(m_client->Output());
     EXPECT_EQ(screen.find(pin), std::string::npos) << screen;
 

@@ -187,7 +187,8 @@ TEST_F(SecretsTest, NoPasscodePinTokenCodeOrSessionKeyIsWrittenAnywhereOrKeptInM
     const std::string serverCode = Token("pinserver");
     const std::string driftCode = Token("drift");
     const std::string nextCode = Token("drift", 1);
-    StartClient(ConsoleClient::Io::TERMINAL);
+    // A shortened tick, so that the router's PIN is not shown for ten whole seconds.
+    StartClient(ConsoleClient::Io::TERMINAL, {"--tick-ms", "200"});
     m_relay = std::make_unique<Relay>(m_nPort);
 
     // A new PIN chosen by the user, a login with it, the router's session check, a disconnect.
@@ -208,9 +209,9 @@ TEST_F(SecretsTest, NoPasscodePinTokenCodeOrSessionKeyIsWrittenAnywhereOrKeptInM
     ASSERT_TRUE(m_client->Saw("- Disconnect Confirmation -"));
     ASSERT_TRUE(SimPassed());
 
-    // A PIN the router assigns, shown for its 10 seconds, and a login with it; eight digits, so
-    // that no other figure of the run is taken for it.
-    StartRoutedSim("login; expect login-resp; expect auth-req ok; expect newpin-req ok within 30; "
+    // A PIN the router assigns, shown for its 10 seconds (two at this tick), and a login with it;
+    // eight digits, so that no other figure of the run is taken for it.
+    StartRoutedSim("login; expect login-resp; expect auth-req ok; expect newpin-req ok; "
                    "expect auth-req ok; expect disconnect-req",
                    {"--pin-rules", "8,8,0"});
     LogIn("pinserver", kPin + serverCode, false);
@@ -220,7 +221,7 @@ TEST_F(SecretsTest, NoPasscodePinTokenCodeOrSessionKeyIsWrittenAnywhereOrKeptInM
     ASSERT_TRUE(m_client->Saw(" s left."));
     const size_t pinAt = m_client->Output().rfind("Your new PIN is: ") + 17;
     const std::string assignedPin = m_client->Output().substr(pinAt, 8);
-    ASSERT_TRUE(m_client->Saw("(The PIN display has ended.)", 15000));
+    ASSERT_TRUE(m_client->Saw("(The PIN display has ended.)"));
     ASSERT_TRUE(m_client->Saw("Passcode: > "));
     m_client->Send(assignedPin + serverCode);
     ASSERT_TRUE(m_client->Saw("- User authentification passed -"));
