@@ -56,10 +56,12 @@ client_depends=$(dpkg-deb -f "$client" Depends)
 sim_depends=$(dpkg-deb -f "$sim" Depends)
 echo "kovlogin: $client_depends"
 echo "kov-router-sim: $sim_depends"
-for needed in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6network6 libqt6printsupport6; do
+for needed in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6dbus6 libqt6printsupport6; do
     grep -q "\b$needed\b" <<<"$client_depends" || fail "kovlogin does not depend on $needed"
 done
 ! grep -q libssl <<<"$client_depends" || fail "the client depends on a crypto library"
+# Loading the network library with its Kerberos and proxy libraries cost a tenth of the start.
+! grep -q libqt6network <<<"$client_depends" || fail "the client depends on Qt's network library"
 grep -q '\blibssl3\b' <<<"$sim_depends" || fail "kov-router-sim does not depend on libssl3"
 ! grep -q libqt6 <<<"$sim_depends" || fail "kov-router-sim depends on Qt"
 
