@@ -4,19 +4,10 @@
 #include "platform/monitor_log.h"
 #include "platform/string_table.h"
 #include "platform/visible_text.h"
+#include "session/attribute_protection.h"
 #include "session/session_states.h"
+#include "session/version_warning.h"
 #include "settings/login_settings.h"
-
-namespace {
-
-constexpr int OWN_PROTOCOL_VERSION = 1;
-constexpr size_t MAX_USER_NAME = 64;
-constexpr size_t MAX_PASSCODE = 32;
-// The router's key seals the passcode together with the session tag and key, which leaves room
-// for 24 characters: a longer passcode typed here could never reach the router.
-constexpr size_t MAX_SEALED_PASSCODE = 24;
-
-} // namespace
 
 CLoginDlg::CLoginDlg(LoginSettings& settings, IMonitorLog& log)
     : m_settings(settings), m_log(log) {}
@@ -103,10 +94,9 @@ void CLoginDlg::UpdateTexts() {
 
     c.info = m_strInfo;
     if (m_nPeerVersion != 0 && m_nSessionState != AUTH_IDLE) {
-        if (m_nPeerVersion < OWN_PROTOCOL_VERSION) {
-            c.info = FormatString(116, m_nPeerVersion, OWN_PROTOCOL_VERSION);
-        } else if (m_nPeerVersion > OWN_PROTOCOL_VERSION) {
-            c.info = FormatString(117, m_nPeerVersion, OWN_PROTOCOL_VERSION);
+        const std::string warning = VersionWarning(m_nPeerVersion);
+        if (!warning.empty()) {
+            c.info = warning;
         }
     }
 }
@@ -132,7 +122,7 @@ DialogOutcome CLoginDlg::OnOK(const std::string& userName, const std::string& pa
         outcome.focusControl = control;
         return outcome;
     };
-    if (m_strUserName.size() > MAX_USER_NAME) {
+    if (m_strUserName.size() > KOV_MAX_USER_NAME) {
         return refuse(IDC_USER_NAME, "Error\t: Username too long",
                       "Username too long.\nRe-enter Username.");
     }
@@ -215,9 +205,11 @@ size_t CLoginDlg::PasscodeLimit() const {
     case AUTH_DEVICE_OK:
     case AUTH_TRY_AGAIN:
     case AUTH_USER_NPIN:
+        // The router's key seals the passcode in these states: a longer one typed here could
+        // never reach the router.
         return MAX_SEALED_PASSCODE;
     default:
-        return MAX_PASSCODE;
+        return KOV_MAX_PASSCODE;
     }
 }
 

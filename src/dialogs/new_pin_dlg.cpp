@@ -3,6 +3,7 @@
 #include "crypto/wipe.h"
 #include "platform/monitor_log.h"
 #include "platform/string_table.h"
+#include "session/session_message.h"
 
 #include <algorithm>
 
@@ -31,7 +32,7 @@ void CNewPinDlg::OnInitDialog() {
     m_bOkEnabled = false;
     const char* kind = LoadString(m_bAlphanumeric ? 109 : 108);
     const char* rule = m_bAlphanumeric ? "" : LoadString(110);
-    size_t shownMaximum = EditLimit() != 0 ? EditLimit() : MAX_PIN;
+    size_t shownMaximum = EditLimit() != 0 ? EditLimit() : KOV_MAX_PIN;
     m_strInfo =
         FormatString(111, static_cast<int>(MinimumLength()), static_cast<int>(shownMaximum), kind) +
         rule;
@@ -101,7 +102,7 @@ DialogOutcome CNewPinDlg::OnOK(const std::string& pin, const std::string& pinAga
     m_log.AddText(std::string("Ent. PIN\t: ") + PIN_MASK + "\nEnt. Re-PIN\t: " + PIN_MASK,
                   STYLE_NORMAL);
 
-    if (m_strPin.size() > MAX_PIN) {
+    if (m_strPin.size() > KOV_MAX_PIN) {
         m_log.AddText("Error\t\t: PIN too long", STYLE_RED);
         outcome.messages.push_back(ErrorMessage("PIN too long"));
     } else if (m_strPin != m_strPinAgain) {

@@ -23,8 +23,6 @@ public:
     static constexpr unsigned HELP_CONTEXT = HELP_DIALOG_BASE + TEMPLATE_ID;
     static constexpr int IDC_PIN = 1012;
     static constexpr int IDC_PIN_AGAIN = 1019;
-    // The message record carries at most this many PIN characters.
-    static constexpr size_t MAX_PIN = 10;
     // The data exchange of the re-entry edit accepts at most this many characters.
     static constexpr size_t MAX_PIN_AGAIN = 32;
 

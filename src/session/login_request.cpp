@@ -4,27 +4,13 @@
 
 #include "crypto/random.h"
 #include "platform/ipv4_address.h"
-#include "platform/string_table.h"
 #include "platform/visible_text.h"
 #include "session/record_text.h"
+#include "session/version_warning.h"
 #include "settings/login_settings.h"
 #include "settings/trust_decision.h"
 
 #include <cstring>
-
-namespace {
-
-std::string VersionWarning(int version) {
-    if (version < KOV_PROTOCOL_VERSION) {
-        return FormatString(116, version, int{KOV_PROTOCOL_VERSION});
-    }
-    if (version > KOV_PROTOCOL_VERSION) {
-        return FormatString(117, version, int{KOV_PROTOCOL_VERSION});
-    }
-    return "";
-}
-
-} // namespace
 
 std::string CSessionSocket::LoginRequestText(const SessionMessage& msg, const UdpAddress& sender) {
     const std::string keyText = HexText(msg.m_abRouterKey, sizeof msg.m_abRouterKey);

@@ -77,6 +77,12 @@ struct SessionMessage {
     unsigned char m_abBlock[150]; // the keyed digest or the signed challenge
 };
 
+// The longest user name, passcode and PIN the record holds: its field less the terminating zero.
+// What the user types is refused beyond these, so that nothing is cut on the way to the router.
+constexpr size_t KOV_MAX_USER_NAME = sizeof SessionMessage::m_szUserName - 1;
+constexpr size_t KOV_MAX_PASSCODE = sizeof SessionMessage::m_szPasscode - 1;
+constexpr size_t KOV_MAX_PIN = sizeof SessionMessage::m_szPin - 1;
+
 // How the decoder stores one attribute: where in the record, at most how many value bytes, and
 // whether a zero is written behind them.
 struct AttributeInfo {
