@@ -8,7 +8,8 @@
 #include <ctime>
 #include <sstream>
 
-ConsoleApp::ConsoleApp(const std::filesystem::path& profilePath, unsigned tickMs)
+ConsoleApp::ConsoleApp(const std::filesystem::path& profilePath, unsigned tickMs,
+                       const std::vector<int>& handedOver)
     : m_timers(m_loop, tickMs), m_profile(profilePath),
       m_config(m_terminal, m_messageBox, m_settings,
                [this](int port) {
@@ -33,6 +34,9 @@ ConsoleApp::ConsoleApp(const std::filesystem::path& profilePath, unsigned tickMs
                                     "the terminal.");
              }}),
       m_strDocumentTitle(LoadString(172)) {
+    for (int fd : handedOver) {
+        m_endpoint.HandOver(fd);
+    }
     m_timers.SetTickHandler([this](unsigned id) { m_frame.OnTimer(id); });
     m_window.SetCloseHandler([this] { m_frame.OnClose(); });
     m_loop.Watch([this] { return m_endpoint.Descriptor(); }, [this] { ReceiveDatagram(); });

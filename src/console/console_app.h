@@ -21,10 +21,14 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class ConsoleApp {
 public:
-    ConsoleApp(const std::filesystem::path& profilePath, unsigned tickMs);
+    // `handedOver`: listen sockets bound before the program started (see
+    // ListenSocketsHandedOver), taken for the port each is bound to.
+    ConsoleApp(const std::filesystem::path& profilePath, unsigned tickMs,
+               const std::vector<int>& handedOver);
 
     // Starts as the desktop application does, then serves the prompt until the frame closes.
     // The exit status.

@@ -7,6 +7,7 @@
 #include "console/desktop_launcher.h"
 #include "console/profile_check_command.h"
 #include "platform/private_memory.h"
+#include "platform/udp_endpoint.h"
 
 #include <csignal>
 #include <cstdio>
@@ -50,6 +51,6 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     ConsoleApp app(line.profilePath.empty() ? DefaultProfilePath()
                                             : std::filesystem::path(line.profilePath),
-                   line.tickMs);
+                   line.tickMs, ListenSocketsHandedOver());
     return app.Run();
 }

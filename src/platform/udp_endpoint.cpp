@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,6 +15,9 @@ UdpEndpoint::UdpEndpoint(std::string localAddress) : m_strLocalAddress(std::move
 
 UdpEndpoint::~UdpEndpoint() {
     Close();
+    for (int fd : m_handedOver) {
+        ::close(fd);
+    }
 }
 
 bool UdpEndpoint::Fail(int errnoValue) {
@@ -35,6 +39,9 @@ bool UdpEndpoint::Create(unsigned port) {
         return false;
     }
     local.sin_addr.s_addr = htonl(address);
+    if (TakeHandedOver(port, address)) {
+        return true;
+    }
 
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -47,6 +54,34 @@ bool UdpEndpoint::Create(unsigned port) {
     }
     m_fd = fd;
     return true;
+}
+
+void UdpEndpoint::HandOver(int fd) {
+    // No child of ours inherits it, taken or not.
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    m_handedOver.push_back(fd);
+}
+
+bool UdpEndpoint::TakeHandedOver(unsigned port, uint32_t address) {
+    for (auto it = m_handedOver.begin(); it != m_handedOver.end(); ++it) {
+        sockaddr_in bound{};
+        socklen_t length = sizeof bound;
+        int type = 0;
+        socklen_t typeLength = sizeof type;
+        if (port == 0 || getsockname(*it, reinterpret_cast<sockaddr*>(&bound), &length) != 0 ||
+            bound.sin_family != AF_INET || ntohs(bound.sin_port) != port ||
+            ntohl(bound.sin_addr.s_addr) != address ||
+            getsockopt(*it, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_DGRAM) {
+            continue;
+        }
+        const int fd = *it;
+        m_handedOver.erase(it);
+        // As a socket of our own is.
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        m_fd = fd;
+        return true;
+    }
+    return false;
 }
 
 void UdpEndpoint::Close() {
@@ -103,4 +138,22 @@ int UdpEndpoint::SendTo(const unsigned char* data, int length, const UdpAddress&
         return -1;
     }
     return static_cast<int>(sent);
+}
+
+std::vector<int> ListenSocketsHandedOver() {
+    // Descriptor 3 is the first, as sd_listen_fds(3) has it.
+    constexpr int FIRST = 3;
+    const char* pid = getenv("LISTEN_PID");
+    const char* count = getenv("LISTEN_FDS");
+    std::vector<int> sockets;
+    if (pid != nullptr && count != nullptr && std::to_string(getpid()) == pid) {
+        const int n = atoi(count);
+        for (int fd = FIRST; n > 0 && n < 64 && fd < FIRST + n; ++fd) {
+            sockets.push_back(fd);
+        }
+    }
+    unsetenv("LISTEN_PID");
+    unsetenv("LISTEN_FDS");
+    unsetenv("LISTEN_FDNAMES");
+    return sockets;
 }

@@ -6,7 +6,9 @@
 
 #include "platform/datagram_transport.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class UdpEndpoint : public IDatagramTransport {
 public:
@@ -17,9 +19,14 @@ public:
     UdpEndpoint(const UdpEndpoint&) = delete;
     UdpEndpoint& operator=(const UdpEndpoint&) = delete;
 
-    // Creates the socket and binds it to the port (0: a port the system picks). False when
-    // that fails, and also when the endpoint is already open (10022): close it first.
+    // Creates the socket and binds it to the port (0: a port the system picks), or takes a
+    // socket handed over that is bound to it already. False when that fails, and also when the
+    // endpoint is already open (10022): close it first.
     bool Create(unsigned port) override;
+    // A UDP socket bound before this program started, handed over to it as a service manager
+    // does (see ListenSocketsHandedOver): the first Create of the port it is bound to, on the
+    // endpoint's address, takes it instead of binding anew. Owned by the endpoint from now on.
+    void HandOver(int fd);
     // Closes the socket; harmless when it is closed. The descriptor is gone afterwards.
     void Close() override;
 
@@ -38,8 +45,18 @@ public:
 
 private:
     bool Fail(int errnoValue);
+    // The handed-over socket bound to the port on the endpoint's address, made the endpoint's
+    // own; false when there is none.
+    bool TakeHandedOver(unsigned port, uint32_t address);
 
     std::string m_strLocalAddress;
     int m_fd = -1;
     int m_nLastError = 0;
+    std::vector<int> m_handedOver;
 };
+
+// The sockets a service manager handed over to this process, the way systemd's socket
+// activation does (LISTEN_PID is this process, LISTEN_FDS sockets from descriptor 3 on); the
+// variables are removed, so that no child takes them for its own. Empty when there are none.
+// It changes the environment: call it before the program starts a thread.
+std::vector<int> ListenSocketsHandedOver();

@@ -18,6 +18,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST_F(ConfigurationTest, NewPortAndRejectChoiceMeetTheNextRequest) {
+    const unsigned newPort = HeldPort();
     StartClient();
     m_client->Send("config");
     ASSERT_TRUE(m_client->Saw("=== KOV Login - Configuration ===\nCentral Site IP Addr: 127.0.0.1\n"
@@ -60,7 +61,7 @@ TEST_F(ConfigurationTest, NewPortAndRejectChoiceMeetTheNextRequest) {
     ASSERT_TRUE(m_client->Saw("Enter an integer between 1 and 65535.\n[OK] > "));
     m_client->Send("");
 
-    m_nPort = FreePort();
+    m_nPort = newPort;
     m_client->Send("port " + std::to_string(m_nPort));
     m_client->Send("reject on");
     m_client->Send("notify off");
@@ -96,8 +97,10 @@ void AddRouter(ConsoleClient& client, const std::vector<std::string>& fields) {
 // Two terminals on one profile: each stores its own changes into the file as the other left it.
 TEST_F(ConfigurationTest, TwoClientsOnOneProfileKeepEachOthersChanges) {
     StartClient();
-    // The second finds the port taken, says so and runs on.
-    ConsoleClient second({"--profile", m_dir.Path("KELDO.INI")}, ConsoleClient::Io::PIPES);
+    // The second finds the port taken, says so and runs on; it is given the port it moves to.
+    const unsigned secondPort = HeldPort();
+    ConsoleClient second({"--profile", m_dir.Path("KELDO.INI")}, ConsoleClient::Io::PIPES, {},
+                         {HeldSocket(secondPort)});
     ASSERT_TRUE(second.Saw("The specified address is already in use."));
     ASSERT_TRUE(second.Saw("[OK] > "));
     second.Send("");
@@ -108,7 +111,6 @@ TEST_F(ConfigurationTest, TwoClientsOnOneProfileKeepEachOthersChanges) {
     m_client->Send("ok");
     ASSERT_TRUE(m_client->Saw("(Configuration stored.)"));
 
-    const unsigned secondPort = FreePort();
     second.Send("config");
     ASSERT_TRUE(second.Saw("(no trusted routers)"));
     ASSERT_NO_FATAL_FAILURE(AddRouter(second, {"Y", "10.9.9.2", "SN-Y", "bb"}));

@@ -12,8 +12,12 @@ public:
     enum class Io { PIPES, TERMINAL };
 
     // `environment` holds NAME=VALUE settings added to (or replacing) the test's own.
+    // `listenSockets` are handed over to the client as a service manager does: bound by the
+    // test, each is taken for the port it holds, so that no other process can take that port
+    // before the client has it.
     ConsoleClient(const std::vector<std::string>& arguments, Io io,
-                  const std::vector<std::string>& environment = {});
+                  const std::vector<std::string>& environment = {},
+                  const std::vector<int>& listenSockets = {});
     ~ConsoleClient(); // kills the child if it still runs
     ConsoleClient(const ConsoleClient&) = delete;
     ConsoleClient& operator=(const ConsoleClient&) = delete;

@@ -9,17 +9,26 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {} // namespace
-
-unsigned E2eTest::FreePort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+unsigned E2eTest::HeldPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    const unsigned port = ntohs(address.sin_port);
+    m_heldSockets[port] = fd;
+    return port;
+}
+
+int E2eTest::HeldSocket(unsigned port) const {
+    return m_heldSockets.at(port);
+}
+
+E2eTest::~E2eTest() {
+    for (const auto& [port, fd] : m_heldSockets) {
+        ::close(fd);
+    }
 }
 
 namespace {
@@ -34,7 +43,8 @@ constexpr const char* kUsers = "# name PIN seed flags\n"
 
 } // namespace
 
-E2eTest::E2eTest() : m_nPort(FreePort()) {
+E2eTest::E2eTest() {
+    m_nPort = HeldPort();
     std::ofstream(m_dir.Path("KELDO.INI"))
         << "[KOV]\nPrxPort=" << m_nPort << "\nCentralSite=127.0.0.1\n";
     std::ofstream(m_dir.Path("users.txt")) << kUsers;
@@ -47,7 +57,11 @@ void E2eTest::StartClient(ConsoleClient::Io io, const std::vector<std::string>& 
     // The machine's own system profile stays out of the tests; the test's may be put here.
     std::vector<std::string> settings = {"XDG_CONFIG_DIRS=" + SystemProfileFolder()};
     settings.insert(settings.end(), environment.begin(), environment.end());
-    m_client = std::make_unique<ConsoleClient>(all, io, settings);
+    std::vector<int> held;
+    for (const auto& [port, fd] : m_heldSockets) {
+        held.push_back(fd);
+    }
+    m_client = std::make_unique<ConsoleClient>(all, io, settings, held);
     ASSERT_TRUE(m_client->Saw("Listening for Login requests on port " + std::to_string(m_nPort)));
     ASSERT_TRUE(m_client->Saw("kovlogin> "));
 }

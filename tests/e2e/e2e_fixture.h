@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +19,18 @@ protected:
     static constexpr int64_t kClock = 1700000000;
 
     E2eTest();
+    ~E2eTest() override;
 
-    // A UDP port nobody uses now, on every address, as the client binds it.
-    static unsigned FreePort();
+    // A UDP port on every address, as the client binds it, held by a socket of the test's from
+    // now on: the clients the test starts take it over (see HeldSocket), and no other process
+    // gets the port meanwhile.
+    unsigned HeldPort();
+    // The socket that holds `port`, to hand over to a client.
+    int HeldSocket(unsigned port) const;
 
     // The client, listening on the test's port, with central site 127.0.0.1 and no system
-    // profile but the one the test puts at SystemProfilePath.
+    // profile but the one the test puts at SystemProfilePath. Every port held so far is handed
+    // over to it.
     void StartClient(ConsoleClient::Io io = ConsoleClient::Io::PIPES,
                      const std::vector<std::string>& arguments = {},
                      const std::vector<std::string>& environment = {});
@@ -55,4 +62,6 @@ protected:
 
 private:
     void RunSim(const std::vector<std::string>& arguments, bool byHand);
+
+    std::map<unsigned, int> m_heldSockets; // by port
 };

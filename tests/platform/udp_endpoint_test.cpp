@@ -1,8 +1,14 @@
 #include "platform/ipv4_address.h"
 #include "platform/udp_endpoint.h"
 
+#include <arpa/inet.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -75,6 +81,62 @@ TEST(UdpEndpoint, CreatingAnOpenEndpointFailsAndCloseReopens) {
     EXPECT_EQ(client.LocalPort(), 0u);
     EXPECT_TRUE(client.Create(port));
     EXPECT_EQ(client.LocalPort(), port);
+}
+
+// A socket bound the way a service manager binds one before the program starts.
+int BoundSocket(uint32_t address) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(address);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+    return fd;
+}
+
+unsigned PortOf(int fd) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    return ntohs(local.sin_port);
+}
+
+TEST(UdpEndpoint, AHandedOverSocketServesItsPortAndAddressOnly) {
+    const int onAny = BoundSocket(INADDR_ANY);
+    const int onLoopback = BoundSocket(LOOPBACK);
+    UdpEndpoint client;
+    client.HandOver(onLoopback);
+    client.HandOver(onAny);
+    // The socket on another address is not the client's: its port stays taken.
+    EXPECT_FALSE(client.Create(PortOf(onLoopback)));
+    EXPECT_EQ(client.GetLastError(), 10048);
+
+    ASSERT_TRUE(client.Create(PortOf(onAny)));
+    EXPECT_EQ(client.Descriptor(), onAny);
+    EXPECT_EQ(client.LocalPort(), PortOf(onAny));
+    unsigned char buffer[16];
+    UdpAddress sender;
+    EXPECT_EQ(client.ReceiveFrom(buffer, sizeof buffer, &sender), -1);
+    EXPECT_EQ(client.GetLastError(), 10035) << "not made non-blocking";
+    UdpEndpoint router("127.0.0.1");
+    ASSERT_TRUE(router.Create(0));
+    const unsigned char datagram[] = {0x46, 1, 1, 7};
+    EXPECT_EQ(router.SendTo(datagram, 4, {LOOPBACK, client.LocalPort()}), 4);
+    ASSERT_TRUE(WaitReadable(client));
+    EXPECT_EQ(client.ReceiveFrom(buffer, sizeof buffer, &sender), 4);
+}
+
+TEST(UdpEndpoint, SocketsAreHandedOverToTheProcessNamedOnly) {
+    setenv("LISTEN_PID", std::to_string(getpid()).c_str(), 1);
+    setenv("LISTEN_FDS", "2", 1);
+    EXPECT_EQ(ListenSocketsHandedOver(), (std::vector<int>{3, 4}));
+    // Taken once: the variables are gone, and no child of ours finds them.
+    EXPECT_EQ(getenv("LISTEN_FDS"), nullptr);
+    EXPECT_TRUE(ListenSocketsHandedOver().empty());
+
+    setenv("LISTEN_PID", std::to_string(getppid()).c_str(), 1);
+    setenv("LISTEN_FDS", "1", 1);
+    EXPECT_TRUE(ListenSocketsHandedOver().empty());
+    EXPECT_EQ(getenv("LISTEN_PID"), nullptr);
 }
 
 TEST(UdpEndpoint, AClosedEndpointNeitherSendsNorReceives) {
