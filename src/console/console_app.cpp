@@ -33,7 +33,7 @@ ConsoleApp::ConsoleApp(const std::filesystem::path& profilePath, unsigned tickMs
                  return std::string("The terminal client has no monitor window: its monitor log is "
                                     "the terminal.");
              }}),
-      m_strDocumentTitle(LoadString(172)) {
+      m_strDocumentTitle(LoadString(IDS_MONITOR_TITLE)) {
     for (int fd : handedOver) {
         m_endpoint.HandOver(fd);
     }
@@ -155,7 +155,7 @@ void ConsoleApp::SaveLog(const std::string& path) {
         reason = error ? path + ": " + error.message() : reason;
         m_log.AddText("Error: " + reason, STYLE_RED);
         m_messageBox.MessageBox("The monitor log could not be saved.\n\n" + reason,
-                                LoadString(57344), MB_OK | MB_ICONEXCLAMATION);
+                                LoadString(IDS_APP_TITLE), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     m_strDocumentTitle = SavedDocumentTitle(m_strDocumentTitle, target);

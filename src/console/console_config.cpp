@@ -161,7 +161,8 @@ void ConsoleConfig::ShowRouters(const CConfigDlg& dialog) const {
         return;
     }
     std::vector<std::vector<std::string>> table = {
-        {"#", LoadString(151), LoadString(152), LoadString(153), LoadString(154), ""}};
+        {"#", LoadString(IDS_COLUMN_NAME), LoadString(IDS_COLUMN_ADDRESS),
+         LoadString(IDS_COLUMN_SERIAL), LoadString(IDS_COLUMN_KEY), ""}};
     for (size_t i = 0; i < rows.size(); ++i) {
         table.push_back({std::to_string(i + 1), rows[i].name, rows[i].address, rows[i].serial,
                          ShortKey(rows[i].key), rows[i].managed ? "(managed)" : ""});

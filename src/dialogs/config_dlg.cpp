@@ -171,8 +171,8 @@ DialogOutcome CConfigDlg::OnOK(const std::string& siteAddress, const std::string
         portLocked ? std::optional<unsigned>(static_cast<unsigned>(m_settings.m_nListenPort))
                    : ParsePort(portText);
     if (!port) {
-        outcome.messages.push_back(
-            {"Enter an integer between 1 and 65535.", LoadString(128), MB_OK | MB_ICONEXCLAMATION});
+        outcome.messages.push_back({"Enter an integer between 1 and 65535.",
+                                    LoadString(IDS_KOV_LOGIN), MB_OK | MB_ICONEXCLAMATION});
         outcome.focusControl = IDC_PORT;
         return outcome;
     }
@@ -199,7 +199,7 @@ DialogOutcome CConfigDlg::OnOK(const std::string& siteAddress, const std::string
     }
     if (!m_bStored) {
         outcome.messages.push_back({"The configuration could not be saved.\n\n" + failure,
-                                    LoadString(57344), MB_OK | MB_ICONEXCLAMATION});
+                                    LoadString(IDS_APP_TITLE), MB_OK | MB_ICONEXCLAMATION});
     }
     outcome.endResult = IDOK;
     return outcome;

@@ -76,7 +76,7 @@ ConfigDlgWidget::ConfigDlgWidget(CConfigDlg& model, HelpCallback help, QWidget* 
     m_routerList->setIconSize(QSize(iconSide, iconSide));
     m_routerList->setColumnCount(COLUMNS);
     QStringList headings;
-    for (unsigned id = 151; id < 151 + COLUMNS; ++id) {
+    for (unsigned id : {IDS_COLUMN_NAME, IDS_COLUMN_ADDRESS, IDS_COLUMN_SERIAL, IDS_COLUMN_KEY}) {
         headings << ToQString(LoadString(id));
     }
     m_routerList->setHeaderLabels(headings);

@@ -38,57 +38,57 @@ void CLoginDlg::UpdateTexts() {
 
     switch (m_nSessionState) {
     case AUTH_IDLE:
-        c.title = FormatString(101, VisibleText(CentralSiteName()));
-        m_strInfo = FormatString(103, VisibleText(m_settings.m_strCentralSite));
+        c.title = FormatString(IDS_LOGIN_TITLE, VisibleText(CentralSiteName()));
+        m_strInfo = FormatString(IDS_LOGIN_INFO, VisibleText(m_settings.m_strCentralSite));
         if (m_settings.m_nListenPort == 0 || m_settings.m_strCentralSite.empty()) {
             c.okEnabled = false;
             c.passcodeEnabled = false;
             c.userNameEnabled = false;
-            m_strInfo = LoadString(107);
-            c.title = LoadString(128);
+            m_strInfo = LoadString(IDS_LOGIN_INFO_NOT_CONFIGURED);
+            c.title = LoadString(IDS_KOV_LOGIN);
         }
         break;
     case AUTH_LOGIN_REQ:
-        c.title = LoadString(128);
-        m_strInfo = LoadString(115);
+        c.title = LoadString(IDS_KOV_LOGIN);
+        m_strInfo = LoadString(IDS_LOGIN_INFO_REQUEST_RECEIVED);
         c.userNameEnabled = false;
         c.passcodeEnabled = false;
         break;
     case AUTH_DEVICE_OK:
     case AUTH_TRY_AGAIN:
-        c.title = FormatString(101, PeerNameOrAddress());
-        m_strInfo = FormatString(102, VisibleText(m_strPeerAddress));
+        c.title = FormatString(IDS_LOGIN_TITLE, PeerNameOrAddress());
+        m_strInfo = FormatString(IDS_LOGIN_INFO_ROUTER_ASKS, VisibleText(m_strPeerAddress));
         c.configurationEnabled = false;
         break;
     case AUTH_USER_NPIN:
-        c.title = LoadString(112);
-        m_strInfo = LoadString(113);
+        c.title = LoadString(IDS_NEW_PIN_LOGIN_TITLE);
+        m_strInfo = LoadString(IDS_NEW_PIN_LOGIN_INFO);
         c.userNameEnabled = false;
         break;
     case AUTH_DONE:
-        c.title = FormatString(101, PeerNameOrAddress());
-        m_strInfo = FormatString(106, PeerNameOrAddress());
+        c.title = FormatString(IDS_LOGIN_TITLE, PeerNameOrAddress());
+        m_strInfo = FormatString(IDS_LOGIN_INFO_AUTHENTICATED, PeerNameOrAddress());
         c.userNameEnabled = false;
         c.passcodeEnabled = false;
         break;
     case AUTH_NEXT_CODE:
-        c.title = LoadString(104);
-        m_strInfo = LoadString(105);
-        c.passcodeLabel = LoadString(176);
+        c.title = LoadString(IDS_NEXT_CODE_TITLE);
+        m_strInfo = LoadString(IDS_NEXT_CODE_INFO);
+        c.passcodeLabel = LoadString(IDS_TOKEN_LABEL);
         c.userNameEnabled = false;
         c.configurationEnabled = false;
         break;
     case AUTH_MSGBOX:
-        c.title = LoadString(128);
-        m_strInfo = LoadString(114);
+        c.title = LoadString(IDS_KOV_LOGIN);
+        m_strInfo = LoadString(IDS_LOGIN_INFO_AUTH_ERROR);
         c.userNameEnabled = false;
         c.passcodeEnabled = false;
         break;
     default:
         // The new PIN states and the disconnect wait have no texts of their own; the peer of
         // the session is the router the user would be talking to.
-        c.title = FormatString(101, PeerNameOrAddress());
-        m_strInfo = FormatString(103, PeerNameOrAddress());
+        c.title = FormatString(IDS_LOGIN_TITLE, PeerNameOrAddress());
+        m_strInfo = FormatString(IDS_LOGIN_INFO, PeerNameOrAddress());
         break;
     }
 

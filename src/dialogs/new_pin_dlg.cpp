@@ -30,12 +30,12 @@ CNewPinDlg::~CNewPinDlg() {
 
 void CNewPinDlg::OnInitDialog() {
     m_bOkEnabled = false;
-    const char* kind = LoadString(m_bAlphanumeric ? 109 : 108);
-    const char* rule = m_bAlphanumeric ? "" : LoadString(110);
+    const char* kind = LoadString(m_bAlphanumeric ? IDS_PIN_DIGITS_OR_LETTERS : IDS_PIN_DIGITS);
+    const char* rule = m_bAlphanumeric ? "" : LoadString(IDS_PIN_NO_LEADING_ZERO);
     size_t shownMaximum = EditLimit() != 0 ? EditLimit() : KOV_MAX_PIN;
-    m_strInfo =
-        FormatString(111, static_cast<int>(MinimumLength()), static_cast<int>(shownMaximum), kind) +
-        rule;
+    m_strInfo = FormatString(IDS_NEW_PIN_INFO, static_cast<int>(MinimumLength()),
+                             static_cast<int>(shownMaximum), kind) +
+                rule;
 }
 
 // The router sends its rules as signed bytes, and not every router sends sensible ones. A
@@ -96,8 +96,8 @@ DialogOutcome CNewPinDlg::OnOK(const std::string& pin, const std::string& pinAga
     m_strPin = pin;
     m_strPinAgain = pinAgain;
     if (m_strPinAgain.size() > MAX_PIN_AGAIN) {
-        outcome.messages.push_back(
-            {"Enter no more than 32 characters.", LoadString(128), MB_OK | MB_ICONEXCLAMATION});
+        outcome.messages.push_back({"Enter no more than 32 characters.", LoadString(IDS_KOV_LOGIN),
+                                    MB_OK | MB_ICONEXCLAMATION});
     }
     m_log.AddText(std::string("Ent. PIN\t: ") + PIN_MASK + "\nEnt. Re-PIN\t: " + PIN_MASK,
                   STYLE_NORMAL);
@@ -107,7 +107,7 @@ DialogOutcome CNewPinDlg::OnOK(const std::string& pin, const std::string& pinAga
         outcome.messages.push_back(ErrorMessage("PIN too long"));
     } else if (m_strPin != m_strPinAgain) {
         m_log.AddText("Error\t\t: PIN != re-entered PIN", STYLE_RED);
-        outcome.messages.push_back(ErrorMessage(LoadString(191)));
+        outcome.messages.push_back(ErrorMessage(LoadString(IDS_PINS_DIFFER)));
     } else {
         outcome.endResult = IDOK;
         return outcome;

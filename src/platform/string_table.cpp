@@ -2,24 +2,18 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <map>
-
-namespace {
-
-const std::map<unsigned, const char*>& Table() {
-    static const std::map<unsigned, const char*> table = {
-#define KOV_STRING(id, text) {id, text},
-#include "strings.def"
-#undef KOV_STRING
-    };
-    return table;
-}
-
-} // namespace
 
 const char* LoadString(unsigned id) {
-    auto it = Table().find(id);
-    return it == Table().end() ? "" : it->second;
+    // A number that stands twice in the table is a duplicate case label: it fails to compile.
+    switch (id) {
+#define KOV_STRING(name, number, text)                                                             \
+    case number:                                                                                   \
+        return text;
+#include "strings.def"
+#undef KOV_STRING
+    default:
+        return "";
+    }
 }
 
 std::string FormatText(const char* format, ...) {

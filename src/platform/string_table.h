@@ -4,6 +4,12 @@
 #include <string>
 #include <type_traits>
 
+// The names of the table's numbers (IDS_LOGIN_FAILED, ...), made from the table itself: a
+// misspelt name fails to compile, and a name given twice too.
+#define KOV_STRING(name, number, text) constexpr unsigned name = number;
+#include "strings.def"
+#undef KOV_STRING
+
 // The text of a resource string; "" for a number the table does not hold.
 const char* LoadString(unsigned id);
 

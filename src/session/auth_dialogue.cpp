@@ -43,7 +43,8 @@ void CSessionSocket::OnAuthAnswer(const SessionMessage& msg) {
         }
         error = "Authentification failed";
         AskUser([this] {
-            return m_platform.messageBox.MessageBox(LoadString(170), LoadString(174),
+            return m_platform.messageBox.MessageBox(LoadString(IDS_ACCESS_DENIED),
+                                                    LoadString(IDS_LOGIN_FAILED),
                                                     MB_ICONHAND | MB_SYSTEMMODAL);
         });
         break;
@@ -88,7 +89,8 @@ void CSessionSocket::OnNewPinConfirmation(const SessionMessage& msg) {
         break;
     case 1:
         AskUser([this] {
-            return m_platform.messageBox.MessageBox(LoadString(173), LoadString(175),
+            return m_platform.messageBox.MessageBox(LoadString(IDS_PIN_NOT_ACCEPTED),
+                                                    LoadString(IDS_NEW_PIN_REFUSED),
                                                     MB_ICONHAND | MB_SYSTEMMODAL);
         });
         SetState(AUTH_TRY_AGAIN);

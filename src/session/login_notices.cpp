@@ -8,11 +8,6 @@
 
 namespace {
 
-constexpr unsigned IDS_NOTICE_AUTHENTICATED = 210;
-constexpr unsigned IDS_NOTICE_LOGIN_FAILED = 211;
-constexpr unsigned IDS_NOTICE_SESSION_ENDED = 212;
-constexpr unsigned IDS_LOGIN_FAILED = 174;
-
 // The router's login request was answered and no answer of the router has ended the login yet.
 bool LoginInProgress(SessionState state) {
     return state == AUTH_LOGIN_REQ || AwaitsAuthAnswer(state);

@@ -83,11 +83,12 @@ void CMainFrame::OnClose() {
         return;
     }
     const bool namePeer = m_socket.State() == AUTH_DONE && !m_socket.PeerName().empty();
-    const std::string question = namePeer ? FormatString(194, VisibleText(m_socket.PeerName()))
-                                          : std::string(LoadString(195));
+    const std::string question =
+        namePeer ? FormatString(IDS_DISCONNECT_AND_QUIT, VisibleText(m_socket.PeerName()))
+                 : std::string(LoadString(IDS_EXIT_QUESTION));
     m_bAskingToQuit = true;
-    const int answer =
-        m_platform.messageBox.MessageBox(question, LoadString(128), MB_YESNO | MB_ICONEXCLAMATION);
+    const int answer = m_platform.messageBox.MessageBox(question, LoadString(IDS_KOV_LOGIN),
+                                                        MB_YESNO | MB_ICONEXCLAMATION);
     m_bAskingToQuit = false;
     if (answer == IDYES) {
         m_socket.Disconnect(DISCONNECT_QUIT);

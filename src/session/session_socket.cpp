@@ -219,7 +219,7 @@ void CSessionSocket::EndUnsendableLogin(const SessionMessage& msg) {
     const std::string text = "The login at router \"" + PeerTitle() + "\" has ended: " +
                              (tooLong ? "the passcode is longer than 24 characters."
                                       : "the router's key can't seal the credentials.");
-    LoginStateBox(LOGIN_REFUSED, text, LoadString(174));
+    LoginStateBox(LOGIN_REFUSED, text, LoadString(IDS_LOGIN_FAILED));
 }
 
 void CSessionSocket::PrepareMessage(uint8_t nType) {
@@ -271,7 +271,7 @@ void CSessionSocket::ReportSocketError(const std::string& strWhere, int nCode) {
     if (!m_bSocketErrorUp) {
         m_bSocketErrorUp = true;
         m_platform.messageBox.MessageBeep(MB_ICONASTERISK);
-        m_platform.messageBox.MessageBox(message, LoadString(57344), MB_ICONHAND);
+        m_platform.messageBox.MessageBox(message, LoadString(IDS_APP_TITLE), MB_ICONHAND);
         m_bSocketErrorUp = false;
     }
     m_platform.log.AddText(message, STYLE_RED);
@@ -301,12 +301,12 @@ void CSessionSocket::ShowLoginState(bool bAuthenticated) {
 }
 
 void CSessionSocket::OnRouterSilent() {
-    const std::string text = FormatString(171, PeerTitle());
+    const std::string text = FormatString(IDS_ROUTER_NOT_RESPONDING, PeerTitle());
     m_platform.log.AddText("Error: Time out : " + text, STYLE_RED);
     // Nothing is sent again: the passcode or PIN the unanswered message carried goes, before the
     // box lets other datagrams build the next message.
     PrepareMessage(MSG_NONE);
-    LoginStateBox(LOGIN_ROUTER_SILENT, text, LoadString(174));
+    LoginStateBox(LOGIN_ROUTER_SILENT, text, LoadString(IDS_LOGIN_FAILED));
     ForgetCredentials();
     m_bAuthenticated = false;
     ShowLoginState(false);

@@ -6,10 +6,10 @@
 std::string VersionWarning(int peerVersion) {
     const int own = KOV_PROTOCOL_VERSION;
     if (peerVersion < own) {
-        return FormatString(116, peerVersion, own);
+        return FormatString(IDS_VERSION_CONFLICT_UPDATE_ROUTER, peerVersion, own);
     }
     if (peerVersion > own) {
-        return FormatString(117, peerVersion, own);
+        return FormatString(IDS_VERSION_CONFLICT_UPDATE_CLIENT, peerVersion, own);
     }
     return "";
 }

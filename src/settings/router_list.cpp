@@ -243,24 +243,26 @@ namespace {
 // The router's texts and the stored ones are shown in their visible form: a name must not be
 // able to erase the question it is asked about.
 std::string UnknownRouterPrompt(const CRouterInfo& request) {
-    return LoadString(166) + std::string("Name\t\t: ") + VisibleText(request.m_strName) +
-           "\nAddress\t\t: " + VisibleText(request.m_strAddress) +
-           "\nSerial number\t: " + VisibleText(request.m_strSerial) + "\n" + LoadString(165);
+    return LoadString(IDS_TRUST_UNKNOWN_ROUTER) + std::string("Name\t\t: ") +
+           VisibleText(request.m_strName) + "\nAddress\t\t: " + VisibleText(request.m_strAddress) +
+           "\nSerial number\t: " + VisibleText(request.m_strSerial) + "\n" +
+           LoadString(IDS_TRUST_QUESTION);
 }
 
 std::string ChangedRouterPrompt(const CRouterInfo& request, const CRouterInfo& stored, int score) {
-    std::string prompt = FormatString(160, VisibleText(request.m_strName));
+    std::string prompt = FormatString(IDS_TRUST_CHANGED, VisibleText(request.m_strName));
     if (!(score & kNameAgrees))
-        prompt += FormatString(161, VisibleText(stored.m_strName), VisibleText(request.m_strName));
+        prompt += FormatString(IDS_TRUST_NAME_CHANGED, VisibleText(stored.m_strName),
+                               VisibleText(request.m_strName));
     if (!(score & kSerialAgrees))
-        prompt +=
-            FormatString(162, VisibleText(stored.m_strSerial), VisibleText(request.m_strSerial));
+        prompt += FormatString(IDS_TRUST_SERIAL_CHANGED, VisibleText(stored.m_strSerial),
+                               VisibleText(request.m_strSerial));
     if (!(score & kAddressAgrees))
-        prompt +=
-            FormatString(163, VisibleText(stored.m_strAddress), VisibleText(request.m_strAddress));
+        prompt += FormatString(IDS_TRUST_ADDRESS_CHANGED, VisibleText(stored.m_strAddress),
+                               VisibleText(request.m_strAddress));
     if (!(score & kKeyAgrees))
-        prompt += LoadString(164);
-    return prompt + LoadString(165);
+        prompt += LoadString(IDS_TRUST_KEY_CHANGED);
+    return prompt + LoadString(IDS_TRUST_QUESTION);
 }
 
 } // namespace

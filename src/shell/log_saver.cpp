@@ -45,7 +45,7 @@ void CLogSaver::SaveAs() {
     const std::string strTitle = m_doc.GetTitle();
     const SaveFileRequest request{
         SaveDialogCaption(strTitle),
-        LoadString(200),
+        LoadString(IDS_SAVE_FILTER),
         "txt",
         m_strSavedFilePath,
         OfferedSaveDirectory(m_profile.GetString(kSection, kKeyFolder, "")),
@@ -70,5 +70,5 @@ void CLogSaver::SaveAs() {
 void CLogSaver::ReportFailure(const std::string& strReason) {
     m_view.AddText("Error: " + strReason, STYLE_RED);
     m_messageBox.MessageBox("The monitor log could not be saved.\n\n" + strReason,
-                            LoadString(57344), MB_OK | MB_ICONEXCLAMATION);
+                            LoadString(IDS_APP_TITLE), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -139,7 +139,7 @@ bool CLoginApp::InitInstance() {
         if (!error.empty()) {
             // The monitor window is mostly hidden: a box makes sure the user learns of it.
             m_pTextView->AddText("Error: " + error, STYLE_RED);
-            m_pWindow->MessageBox().MessageBox(error, LoadString(57344),
+            m_pWindow->MessageBox().MessageBox(error, LoadString(IDS_APP_TITLE),
                                                MB_OK | MB_ICONEXCLAMATION);
         }
     }

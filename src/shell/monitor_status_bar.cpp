@@ -9,14 +9,13 @@
 
 namespace {
 
-constexpr unsigned IDLE_MESSAGE_STRING = 57345;
 const char* const kIndicatorNames[3] = {"CAP", "NUM", "SCRL"};
 
 } // namespace
 
 MonitorStatusBar::MonitorStatusBar(QWidget* parent) : QStatusBar(parent) {
     // A normal pane: the prompts of the commands show over it and it comes back after them.
-    m_idle = new QLabel(QString::fromLatin1(LoadString(IDLE_MESSAGE_STRING)), this);
+    m_idle = new QLabel(QString::fromLatin1(LoadString(IDS_IDLE_MESSAGE)), this);
     addWidget(m_idle, 1);
     for (int pane = 0; pane < 3; ++pane) {
         auto* indicator = new QLabel(this);

@@ -2,7 +2,7 @@
 
 #include "platform/string_table.h"
 
-CPRXDoc::CPRXDoc(QObject* parent) : QObject(parent), m_strTitle(LoadString(172)) {}
+CPRXDoc::CPRXDoc(QObject* parent) : QObject(parent), m_strTitle(LoadString(IDS_MONITOR_TITLE)) {}
 
 void CPRXDoc::SetTitle(const std::string& strTitle) {
     if (strTitle == m_strTitle) {
@@ -13,5 +13,5 @@ void CPRXDoc::SetTitle(const std::string& strTitle) {
 }
 
 std::string CPRXDoc::GetWindowTitle() const {
-    return m_strTitle + " - " + LoadString(128);
+    return m_strTitle + " - " + LoadString(IDS_KOV_LOGIN);
 }

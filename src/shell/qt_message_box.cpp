@@ -12,15 +12,13 @@
 namespace {
 
 constexpr unsigned MB_TYPEMASK = 0x000F;
-constexpr unsigned APP_TITLE_STRING = 57344;
 
 } // namespace
 
 QtMessageBox::QtMessageBox(QWidget* owner) : m_owner(owner) {}
 
 int QtMessageBox::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
-    QString title =
-        ToQString(caption.empty() ? std::string(LoadString(APP_TITLE_STRING)) : caption);
+    QString title = ToQString(caption.empty() ? std::string(LoadString(IDS_APP_TITLE)) : caption);
     // Box texts carry outside texts (a router's name, a file name): shown in their visible form,
     // and as plain text, so that a name that looks like markup is not taken as such.
     QMessageBox box(MessageBoxIcon(type), title, ToQString(VisibleLayout(text)),

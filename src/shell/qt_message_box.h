@@ -11,7 +11,7 @@ public:
     explicit QtMessageBox(QWidget* owner);
 
     // Runs the box modally; its loop goes on serving the socket and the timers. Without a
-    // caption the box has the application title, string 57344.
+    // caption the box has the application title, IDS_APP_TITLE.
     int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
     void MessageBeep(unsigned type) override;
 

@@ -44,8 +44,6 @@ const KeyCommand kKeyCommands[] = {
     {Qt::Key_PageDown, Qt::ControlModifier, ID_SCROLL_BOTTOM_ALT},
 };
 
-constexpr unsigned IDS_MONITOR_TITLE = 172;
-
 bool IsScrollCommand(unsigned nId) {
     return nId >= ID_SCROLL_PAGE_UP && nId <= ID_SCROLL_BOTTOM;
 }
