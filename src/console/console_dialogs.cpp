@@ -96,7 +96,7 @@ int ConsoleDialogs::LoginDialogLoop(CLoginDlg& dialog) {
             prompt = userName.empty() ? "Login: > " : "Login: [" + userName + "] > ";
         } else if (c.passcodeEnabled) {
             field = CLoginDlg::IDC_PASSCODE;
-            prompt = WithoutMnemonic(c.passcodeLabel.value_or("&Passcode:")) + " > ";
+            prompt = WithoutMnemonic(c.passcodeLabel.value_or(CLoginDlg::PASSCODE_LABEL)) + " > ";
             secret = true;
         } else {
             prompt = "[OK] > ";
@@ -189,7 +189,7 @@ void ConsoleDialogs::PostLoginAbort(CLoginDlg& dialog) {
 
 int ConsoleDialogs::RunNewPinDialog(CNewPinDlg& dialog) {
     dialog.OnInitDialog();
-    m_terminal.Print(Header("Enter the new PIN") + "\n" + dialog.InfoText() +
+    m_terminal.Print(Header(CNewPinDlg::TITLE) + "\n" + dialog.InfoText() +
                      "\nCommands: .cancel .help");
     std::string pin;
     std::string again;
@@ -248,10 +248,8 @@ bool ConsoleDialogs::AskPinEntry(CNewPinDlg& dialog, int control, std::string& e
 
 int ConsoleDialogs::RunPinModeDialog(CPinModeDlg& dialog) {
     const char* preselected = dialog.GenerateSelectedAtStart() ? "1" : "2";
-    m_terminal.Print(Header("Create your new PIN") +
-                     "\nAllow the central site to assign your new PIN or pick it manually."
-                     "\n  1  Generate a new PIN automatically"
-                     "\n  2  Enter the new PIN manually"
+    m_terminal.Print(Header(CPinModeDlg::TITLE) + "\n" + CPinModeDlg::INFO + "\n  1  " +
+                     CPinModeDlg::GENERATE_LABEL + "\n  2  " + CPinModeDlg::ENTER_LABEL +
                      "\nCommands: .cancel .help");
     for (;;) {
         std::optional<std::string> line =
@@ -272,8 +270,7 @@ int ConsoleDialogs::RunPinModeDialog(CPinModeDlg& dialog) {
 }
 
 int ConsoleDialogs::RunShowPinDialog(CShowPinDlg& dialog) {
-    m_terminal.Print(Header("Newly assigned PIN") +
-                     "\nAlways protect your PIN!"
+    m_terminal.Print(Header(CShowPinDlg::TITLE) + "\n" + CShowPinDlg::INFO +
                      "\nPress Enter to show your new PIN for 10 s. Commands: .cancel .help");
     // On a terminal the PIN is shown on the prompt's line only, which is erased whenever other
     // output comes and when the display ends; a pipe gets it as a line of its own.

@@ -26,7 +26,7 @@ constexpr unsigned WM_LOGIN_ABORT = WM_USER + 2;
 struct LoginDlgControls {
     std::string title;
     std::string info; // the version warning, when there is one, instead of m_strInfo
-    // Set only when the label must change from the template's "&Passcode:".
+    // Set only when the label must change from the template's PASSCODE_LABEL.
     std::optional<std::string> passcodeLabel;
     bool userNameEnabled = true;
     bool passcodeEnabled = true;
@@ -41,6 +41,7 @@ public:
     static constexpr unsigned HELP_CONTEXT = HELP_DIALOG_BASE + TEMPLATE_ID;
     static constexpr int IDC_USER_NAME = 1000;
     static constexpr int IDC_PASSCODE = 1011;
+    static constexpr const char* PASSCODE_LABEL = "&Passcode:";
 
     CLoginDlg(LoginSettings& settings, IMonitorLog& log);
     ~CLoginDlg();

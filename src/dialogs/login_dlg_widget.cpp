@@ -24,7 +24,7 @@ LoginDlgWidget::LoginDlgWidget(CLoginDlg& model, ConfigDlgSetup configuration, H
     l.Place(m_userName, 47, 7, 123, 13);
     DialogLayout::Name(loginLabel, m_userName);
 
-    m_passcodeLabel = l.Label(QStringLiteral("&Passcode:"), 7, 27, 39, 8);
+    m_passcodeLabel = l.Label(QString::fromLatin1(CLoginDlg::PASSCODE_LABEL), 7, 27, 39, 8);
     m_passcode = l.Place(new QLineEdit(this), 47, 24, 123, 13);
     m_passcode->setEchoMode(QLineEdit::Password);
     DialogLayout::Name(m_passcodeLabel, m_passcode);

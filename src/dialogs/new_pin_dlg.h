@@ -21,6 +21,7 @@ class CNewPinDlg {
 public:
     static constexpr int TEMPLATE_ID = 146;
     static constexpr unsigned HELP_CONTEXT = HELP_DIALOG_BASE + TEMPLATE_ID;
+    static constexpr const char* TITLE = "Enter the new PIN";
     static constexpr int IDC_PIN = 1012;
     static constexpr int IDC_PIN_AGAIN = 1019;
     // The data exchange of the re-entry edit accepts at most this many characters.

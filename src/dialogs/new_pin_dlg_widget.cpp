@@ -15,7 +15,7 @@
 NewPinDlgWidget::NewPinDlgWidget(CNewPinDlg& model, HelpCallback help)
     : TemplateDialog(243, 86, Placement::OnTopWithKeyboard), m_model(model) {
     DialogLayout& l = Layout();
-    setWindowTitle(QStringLiteral("Enter the new PIN"));
+    setWindowTitle(QString::fromLatin1(CNewPinDlg::TITLE));
 
     QLabel* pinLabel = l.Label(QStringLiteral("&New PIN:"), 7, 9, 61, 8);
     m_pin = l.Place(new QLineEdit(ToQString(m_model.m_strPin), this), 83, 7, 88, 13);

@@ -7,6 +7,12 @@ class CPinModeDlg {
 public:
     static constexpr int TEMPLATE_ID = 147;
     static constexpr unsigned HELP_CONTEXT = HELP_DIALOG_BASE + TEMPLATE_ID;
+    // The template's texts, which every front end shows.
+    static constexpr const char* TITLE = "Create your new PIN";
+    static constexpr const char* GENERATE_LABEL = "Generate a new PIN automatically";
+    static constexpr const char* ENTER_LABEL = "Enter the new PIN manually";
+    static constexpr const char* INFO =
+        "Allow the central site to assign your new PIN or pick it manually.";
 
     // Which radio button is selected when the dialog opens.
     bool GenerateSelectedAtStart() const { return m_bGenerate != 0; }

@@ -10,22 +10,19 @@
 PinModeDlgWidget::PinModeDlgWidget(CPinModeDlg& model, HelpCallback help)
     : TemplateDialog(243, 94, Placement::OnTopWithKeyboard) {
     DialogLayout& l = Layout();
-    setWindowTitle(QStringLiteral("Create your new PIN"));
+    setWindowTitle(QString::fromLatin1(CPinModeDlg::TITLE));
 
     QPushButton* ok = l.Button(QStringLiteral("OK"), 186, 7, 50, 14);
     ok->setDefault(true);
     QPushButton* cancel = l.Button(QStringLiteral("Cancel"), 186, 24, 50, 14);
     QPushButton* helpButton = l.Button(QStringLiteral("&Help"), 186, 47, 50, 14);
-    auto* generate =
-        l.Place(new QRadioButton(QStringLiteral("Generate a new PIN automatically"), this), 12, 14,
-                123, 10);
-    auto* manual = l.Place(new QRadioButton(QStringLiteral("Enter the new PIN manually"), this), 12,
-                           28, 123, 10);
+    auto* generate = l.Place(
+        new QRadioButton(QString::fromLatin1(CPinModeDlg::GENERATE_LABEL), this), 12, 14, 123, 10);
+    auto* manual = l.Place(new QRadioButton(QString::fromLatin1(CPinModeDlg::ENTER_LABEL), this),
+                           12, 28, 123, 10);
     DialogLayout::TabToCheckedButton({generate, manual});
     QGroupBox* infoGroup = l.Group(QStringLiteral("Info"), 7, 44, 165, 43);
-    QLabel* info = l.Label(
-        QStringLiteral("Allow the central site to assign your new PIN or pick it manually."), 15,
-        59, 138, 22, infoGroup);
+    QLabel* info = l.Label(QString::fromLatin1(CPinModeDlg::INFO), 15, 59, 138, 22, infoGroup);
     info->setWordWrap(true);
     info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

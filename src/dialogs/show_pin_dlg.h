@@ -15,6 +15,8 @@ public:
 
     static constexpr int TEMPLATE_ID = 148;
     static constexpr unsigned HELP_CONTEXT = HELP_DIALOG_BASE + TEMPLATE_ID;
+    static constexpr const char* TITLE = "Newly assigned PIN";
+    static constexpr const char* INFO = "Always protect your PIN!";
     static constexpr unsigned DISPLAY_PERIOD_MS = 100;
     static constexpr int PROGRESS_RANGE = 100;
 

@@ -12,7 +12,7 @@
 ShowPinDlgWidget::ShowPinDlgWidget(CShowPinDlg& model, HelpCallback help)
     : TemplateDialog(206, 94, Placement::OnTopWithKeyboard), m_model(model) {
     DialogLayout& l = Layout();
-    setWindowTitle(QStringLiteral("Newly assigned PIN"));
+    setWindowTitle(QString::fromLatin1(CShowPinDlg::TITLE));
 
     QPushButton* show = l.Button(QStringLiteral("Show your new \nPIN for 10 s"), 138, 11, 61, 31);
     show->setDefault(true);
@@ -23,7 +23,7 @@ ShowPinDlgWidget::ShowPinDlgWidget(CShowPinDlg& model, HelpCallback help)
     m_shownPin->setAlignment(Qt::AlignCenter);
     m_shownPin->setAccessibleName(QStringLiteral("Your new PIN is"));
     QGroupBox* infoGroup = l.Group(QStringLiteral("Info"), 7, 46, 119, 41);
-    l.Label(QStringLiteral("Always protect your PIN!"), 14, 59, 101, 11, infoGroup);
+    l.Label(QString::fromLatin1(CShowPinDlg::INFO), 14, 59, 101, 11, infoGroup);
     // The template's OK button is never shown: the dialog ends with IDOK by itself.
     m_progress = l.Place(new QProgressBar(infoGroup), 14, 72, 104, 9);
     m_progress->setTextVisible(false);
