@@ -42,16 +42,13 @@ template <typename Dialog> bool BringOpenDialogForward() {
 
 CLoginApp::CLoginApp(const std::filesystem::path& profilePath, QString helpFolder,
                      std::function<void()> onClosed)
-    : m_profile(profilePath), m_settings(m_profile, SystemProfile::Find()), m_help(std::move(helpFolder)),
-      m_onClosed(std::move(onClosed)), m_instance(profilePath) {}
+    : m_profile(profilePath), m_settings(m_profile, SystemProfile::Find()),
+      m_help(std::move(helpFolder)), m_onClosed(std::move(onClosed)), m_instance(profilePath) {}
 
-CLoginApp::~CLoginApp() {
-    // Its calls read the session: it goes before the window that holds it.
-    m_pBusService.reset();
-    // The view writes through the window's message box: it goes first.
-    m_pViewCommands.reset();
-    delete m_pTextView;
-    m_pWindow.reset();
+CLoginApp::~CLoginApp() = default;
+
+CMainFrame& CLoginApp::Frame() {
+    return m_pWindow->Frame();
 }
 
 bool CLoginApp::InitInstance() {
@@ -66,25 +63,19 @@ bool CLoginApp::InitInstance() {
     QApplication::setWindowIcon(LoadIcon(IDI_APPLICATION_ICON));
     FitEveryBoxToItsCaption();
 
-    m_hIconAuthenticated = LoadIcon(IDI_AUTHENTICATED);
-    m_hIconNotAuthenticated = LoadIcon(IDI_NOT_AUTHENTICATED);
-    m_hIconRouter = LoadIcon(IDI_ROUTER);
-
     m_pDocument = std::make_unique<CPRXDoc>();
     m_pWindow = std::make_unique<MainFrameWindow>(
-        m_settings, *this, [this](unsigned context) { OpenHelp(context); }, m_hIconRouter,
+        m_settings, *this, [this](unsigned context) { OpenHelp(context); }, LoadIcon(IDI_ROUTER),
         m_onClosed);
-    m_pMainWindow = m_pWindow.get();
-    m_pMainFrame = &m_pWindow->Frame();
-    m_pTextView = new CTextView(*m_pDocument, m_profile, m_pWindow->MessageBox());
+    m_pTextView = std::make_unique<CTextView>(*m_pDocument, m_profile, m_pWindow->MessageBox());
     m_pTextView->SetHelp([this](unsigned context) { OpenHelp(context); });
     m_pViewCommands = std::make_unique<ViewCommandTarget>(*m_pTextView);
-    m_pWindow->SetView({m_pTextView, m_pTextView, m_pViewCommands.get()});
+    m_pWindow->SetView({m_pTextView.get(), m_pTextView.get(), m_pViewCommands.get()});
     m_pWindow->setWindowTitle(ToQString(m_pDocument->GetWindowTitle()));
     QObject::connect(m_pDocument.get(), &CPRXDoc::TitleChanged, m_pWindow.get(), [this] {
         m_pWindow->setWindowTitle(ToQString(m_pDocument->GetWindowTitle()));
     });
-    QObject::connect(m_pTextView, &CTextView::CommandStatesChanged, m_pWindow.get(),
+    QObject::connect(m_pTextView.get(), &CTextView::CommandStatesChanged, m_pWindow.get(),
                      &MainFrameWindow::UpdateCommandUI);
     m_pWindow->OnWindowStateChanged([this] { OnMonitorStateChanged(); });
     m_exitWatch.setInterval(kExitWatchMs);
@@ -102,7 +93,7 @@ bool CLoginApp::InitInstance() {
     });
     m_instance.Listen([this] {
         // A client on its way out leaves the Login to the start that asked.
-        if (m_pMainFrame->m_socket.Quitting() || m_pWindow->IsClosed()) {
+        if (Frame().m_socket.Quitting() || m_pWindow->IsClosed()) {
             return false;
         }
         m_pWindow->PostCommand(ID_LOGIN);
@@ -184,22 +175,22 @@ std::optional<CommandState> CLoginApp::CommandUpdate(unsigned id) const {
 }
 
 void CLoginApp::OnLogin() {
-    m_pMainFrame->m_socket.OnLoginCommand();
+    Frame().m_socket.OnLoginCommand();
 }
 
 void CLoginApp::OnShowMonitor() {
     if (m_bMonitorShown) {
         if (m_nMonitorHideCmd == SW_MINIMIZE) {
-            m_pMainWindow->showMinimized();
+            m_pWindow->showMinimized();
         } else {
-            m_pMainWindow->hide();
+            m_pWindow->hide();
         }
         m_bMonitorShown = false;
     } else {
         m_bMonitorShown = true;
-        m_pMainWindow->showNormal();
+        m_pWindow->showNormal();
         // Above the window, the dialog that holds it stays in view.
-        BringForward(*m_pMainWindow);
+        BringForward(*m_pWindow);
     }
 }
 
@@ -207,8 +198,8 @@ void CLoginApp::OnMonitorStateChanged() {
     // A window the user minimised is off the screen: Show Monitor Window then brings it back at
     // the first click instead of putting it away for good.
     if (m_nMonitorHideCmd == SW_HIDE) {
-        m_bMonitorShown = !m_pMainWindow->isMinimized();
-        m_pMainWindow->UpdateCommandUI();
+        m_bMonitorShown = !m_pWindow->isMinimized();
+        m_pWindow->UpdateCommandUI();
     }
 }
 
@@ -217,11 +208,11 @@ void CLoginApp::MoveIntoNotificationArea() {
     // has not opened yet goes away into it.
     m_bMonitorCmdEnabled = true;
     m_nMonitorHideCmd = SW_HIDE;
-    if (m_pMainWindow->isMinimized()) {
-        m_pMainWindow->hide();
+    if (m_pWindow->isMinimized()) {
+        m_pWindow->hide();
         m_bMonitorShown = false;
     }
-    m_pMainWindow->UpdateCommandUI();
+    m_pWindow->UpdateCommandUI();
 }
 
 void CLoginApp::OnQuitSignal() {
@@ -237,12 +228,12 @@ void CLoginApp::OnQuitSignal() {
     if (QWidget* popup = QApplication::activePopupWidget()) {
         popup->close();
     }
-    m_pMainFrame->QuitWithoutAsking();
+    Frame().QuitWithoutAsking();
 }
 
 void CLoginApp::OnConfiguration() {
     if (!BringOpenDialogForward<ConfigDlgWidget>()) {
-        RunConfigDialog(m_pMainWindow->ConfigSetup());
+        RunConfigDialog(m_pWindow->ConfigSetup());
     }
 }
 
@@ -261,7 +252,7 @@ void CLoginApp::OnAppAbout() {
 
 void CLoginApp::OnAppExit() {
     // Exit again while the question to quit is up: that question is the answer.
-    if (m_pMainFrame->AskingToQuit()) {
+    if (Frame().AskingToQuit()) {
         if (QWidget* question = QApplication::activeModalWidget()) {
             BringForward(*question);
         }
@@ -271,7 +262,7 @@ void CLoginApp::OnAppExit() {
         ExitOnceDialogsHaveClosed();
         return;
     }
-    m_pMainWindow->close();
+    m_pWindow->close();
 }
 
 void CLoginApp::ExitOnceDialogsHaveClosed() {
@@ -287,7 +278,7 @@ void CLoginApp::OpenHelp(unsigned context) {
 }
 
 void CLoginApp::StartBusService() {
-    CSessionSocket& session = m_pMainFrame->m_socket;
+    CSessionSocket& session = Frame().m_socket;
     BusHandlers handlers{
         [this, &session] { return ReadLoginStatus(session, m_pWindow->Endpoint().LocalPort()); },
         [this] {

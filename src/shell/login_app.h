@@ -10,7 +10,6 @@
 #include "shell/help_pages.h"
 #include "shell/instance_channel.h"
 
-#include <QIcon>
 #include <QPixmap>
 #include <QTimer>
 
@@ -55,20 +54,15 @@ public:
     void OnAppExit();
     void OpenHelp(unsigned context);
 
-    MainFrameWindow* m_pMainWindow = nullptr;
-    CMainFrame* m_pMainFrame = nullptr;
-    bool m_bMonitorShown = false;
-    bool m_bMonitorCmdEnabled = false;
-    int m_nMonitorHideCmd = SW_HIDE;
-    QIcon m_hIconAuthenticated;
-    QIcon m_hIconNotAuthenticated;
-    QIcon m_hIconRouter;
-    CTextView* m_pTextView = nullptr;
-    ProfileFile m_profile;
-    LoginSettings m_settings; // m_strUserNames, m_strCentralSite, m_nListenPort, ...
-    QPixmap m_bmpAboutPicture;
-    QPixmap m_bmpAboutLogo;
-
+    MainFrameWindow& Window() { return *m_pWindow; }
+    CMainFrame& Frame();
+    CTextView& TextView() { return *m_pTextView; }
+    LoginSettings& Settings() { return m_settings; }
+    // Whether the monitor window is on the screen, as Show Monitor Window's check says.
+    bool MonitorShown() const { return m_bMonitorShown; }
+    // Null until the first About box.
+    const QPixmap& AboutPicture() const { return m_bmpAboutPicture; }
+    const QPixmap& AboutLogo() const { return m_bmpAboutLogo; }
     const InstanceChannel& Instance() const { return m_instance; }
     // The signal (SIGINT, SIGTERM or SIGHUP) that ended the program; 0 when none did.
     int QuitSignal() const { return m_nQuitSignal; }
@@ -86,17 +80,30 @@ private:
     // and ask for the commands.
     void StartBusService();
 
+    ProfileFile m_profile;
+    LoginSettings m_settings;
     HelpPages m_help;
     std::function<void()> m_onClosed;
     InstanceChannel m_instance;
+    bool m_bMonitorShown = false;
+    bool m_bMonitorCmdEnabled = false;
+    int m_nMonitorHideCmd = SW_HIDE;
+    QPixmap m_bmpAboutPicture;
+    QPixmap m_bmpAboutLogo;
+    int m_nQuitSignal = 0;
+
+    // Destroyed from the bottom up: the bus service reads the session the window holds, the
+    // view writes through the window's message box and shows the document.
     std::unique_ptr<CPRXDoc> m_pDocument;
-    std::unique_ptr<MainFrameWindow> m_pWindow;
-    std::unique_ptr<ViewCommandTarget> m_pViewCommands;
     // Made by InitInstance: a client that hands over to a running one takes no signals.
     std::unique_ptr<QuitSignals> m_pQuitSignals;
     std::unique_ptr<QSocketNotifier> m_pQuitNotifier;
-    int m_nQuitSignal = 0;
     // Runs while an Exit waits for the boxes and dialogs it closed.
     QTimer m_exitWatch;
+    std::unique_ptr<MainFrameWindow> m_pWindow;
+    // The window's central widget, whose parent it is: it goes first, or the window would
+    // delete it a second time.
+    std::unique_ptr<CTextView> m_pTextView;
+    std::unique_ptr<ViewCommandTarget> m_pViewCommands;
     std::unique_ptr<BusService> m_pBusService;
 };

@@ -41,7 +41,7 @@ TEST_F(DesktopTest, TheMonitorWindowsButtonsMenusAndLogHaveNames) {
         menus << menu->text();
     }
     EXPECT_EQ(menus, QStringList({"&KOV", "&Window"}));
-    EXPECT_EQ(AccessibleName(app->m_pTextView), "Monitor");
+    EXPECT_EQ(AccessibleName(&app->TextView()), "Monitor");
 }
 
 // WCAG 2's contrast ratio of two sRGB colours, from 1 to 21.

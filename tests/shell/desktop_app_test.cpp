@@ -31,7 +31,7 @@ std::string Listening(unsigned port) {
 TEST_F(DesktopTest, StartsHiddenAwayWithTheProfilesPortAndTheFirstLogLine) {
     Start();
     EXPECT_EQ(LogTexts(), std::vector<std::string>{Listening(port)});
-    EXPECT_EQ(app->m_pTextView->Log().Entries().front().style, STYLE_NORMAL);
+    EXPECT_EQ(app->TextView().Log().Entries().front().style, STYLE_NORMAL);
     EXPECT_EQ(Window().Endpoint().LocalPort(), port);
     EXPECT_EQ(Window().Watcher().Descriptor(), Window().Endpoint().Descriptor());
     EXPECT_EQ(Frame().m_socket.State(), AUTH_IDLE);
@@ -40,7 +40,7 @@ TEST_F(DesktopTest, StartsHiddenAwayWithTheProfilesPortAndTheFirstLogLine) {
     EXPECT_TRUE(SameIcon(Window().windowIcon(), LoadIcon(IDI_NOT_AUTHENTICATED)));
     EXPECT_EQ(Window().TrayIcon().ToolTip(), "KOV Login - Not authenticated -");
     EXPECT_EQ(Window().StatusBar()->IdleText(), "For Help, press F1");
-    EXPECT_FALSE(app->m_hIconRouter.isNull());
+    EXPECT_FALSE(Window().ConfigSetup().routerIcon.isNull());
 
     // Offscreen is a desktop without a notification area: the window waits minimised, and the
     // command that would hide it for good is disabled and checked.
@@ -63,7 +63,7 @@ TEST_F(DesktopTest, APortInUseIsReportedAndTheClientRunsOnWithoutASocket) {
     EXPECT_EQ(text.toStdString(), message);
     EXPECT_EQ(caption, "KOV");
     EXPECT_EQ(LogTexts(), std::vector<std::string>{message});
-    EXPECT_EQ(app->m_pTextView->Log().Entries().front().style, STYLE_RED);
+    EXPECT_EQ(app->TextView().Log().Entries().front().style, STYLE_RED);
     EXPECT_FALSE(Window().Endpoint().IsOpen());
     EXPECT_EQ(Window().Watcher().Descriptor(), -1);
     EXPECT_FALSE(Window().IsClosed());
@@ -186,7 +186,7 @@ TEST_F(DesktopTest, ThePopupOffersTheFirstMenuWithLoginAsItsDefault) {
 TEST_F(DesktopTest, TheAboutPicturesAreLoadedForTheFirstAboutBoxAndKept) {
     Start();
     // Decoding them would bring in the image plugins at the start, for a box that may never open.
-    EXPECT_TRUE(app->m_bmpAboutPicture.isNull());
+    EXPECT_TRUE(app->AboutPicture().isNull());
     for (int box = 0; box < 2; ++box) {
         QString title;
         OnNextModal(nullptr, [&](QWidget* window) {
@@ -195,8 +195,8 @@ TEST_F(DesktopTest, TheAboutPicturesAreLoadedForTheFirstAboutBoxAndKept) {
         });
         app->OnCommand(ID_APP_ABOUT);
         EXPECT_EQ(title, "About KOV Login");
-        EXPECT_EQ(app->m_bmpAboutPicture.size(), QSize(176, 262));
-        EXPECT_EQ(app->m_bmpAboutLogo.size(), QSize(99, 28));
+        EXPECT_EQ(app->AboutPicture().size(), QSize(176, 262));
+        EXPECT_EQ(app->AboutLogo().size(), QSize(99, 28));
     }
 }
 
@@ -219,13 +219,13 @@ TEST_F(DesktopTest, ShowMonitorWindowTogglesTheWindowAndItsCheck) {
     QAction* show = Window().Actions().Action(ID_SHOW_MONITOR);
     app->OnCommand(ID_SHOW_MONITOR);
     Window().UpdateCommandUI();
-    EXPECT_FALSE(app->m_bMonitorShown);
+    EXPECT_FALSE(app->MonitorShown());
     EXPECT_TRUE(Window().isMinimized());
     EXPECT_FALSE(show->isChecked());
 
     app->OnCommand(ID_SHOW_MONITOR);
     Window().UpdateCommandUI();
-    EXPECT_TRUE(app->m_bMonitorShown);
+    EXPECT_TRUE(app->MonitorShown());
     EXPECT_TRUE(Window().isVisible());
     EXPECT_FALSE(Window().isMinimized());
     EXPECT_TRUE(show->isChecked());

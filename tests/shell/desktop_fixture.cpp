@@ -24,7 +24,7 @@ void DesktopTest::Start() {
 
 std::vector<std::string> DesktopTest::LogTexts() const {
     std::vector<std::string> texts;
-    for (const TextEntry& entry : app->m_pTextView->Log().Entries()) {
+    for (const TextEntry& entry : app->TextView().Log().Entries()) {
         texts.push_back(entry.text);
     }
     return texts;
@@ -53,7 +53,7 @@ void DesktopTest::RouterSends(const Bytes& datagram) {
 }
 
 void DesktopTest::LogIn() {
-    app->m_settings.m_routerList.Append(
+    app->Settings().m_routerList.Append(
         {"R1", "R1", "SN-1", router.Address(), router.Key().ModulusHex()});
     RouterSends(router.LoginRequest());
     ClientMessage response = NextFromClient();

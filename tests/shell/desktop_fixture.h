@@ -41,8 +41,8 @@ protected:
     // The client's disconnect request on its way out, confirmed: the program then ends.
     void ConfirmDisconnectUntilClosed();
 
-    CMainFrame& Frame() { return *app->m_pMainFrame; }
-    MainFrameWindow& Window() { return *app->m_pMainWindow; }
+    CMainFrame& Frame() { return app->Frame(); }
+    MainFrameWindow& Window() { return app->Window(); }
 
     TempFolder folder;
     std::filesystem::path profilePath;

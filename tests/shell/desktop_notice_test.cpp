@@ -86,7 +86,7 @@ TEST_F(TrayNoticeTest, ALoginAndTheEndOfItsSessionAreToldBesideTheIcon) {
 }
 
 TEST_F(TrayNoticeTest, ALoginEndedWithoutABoxIsToldAsFailed) {
-    app->m_settings.m_routerList.Append(
+    app->Settings().m_routerList.Append(
         {"R1", "R1", "SN-1", router.Address(), router.Key().ModulusHex()});
     RouterSends(router.LoginRequest());
     ASSERT_EQ(NextFromClient().type, LOGIN_RESP);
@@ -141,7 +141,7 @@ TEST_F(TrayNoticeTest, WhatABoxUpKeepsOffTheScreenIsToldBesideTheIcon) {
 }
 
 TEST_F(TrayNoticeTest, NoNoticesOnceTheUserTurnedThemOff) {
-    app->m_settings.m_bNotifications = false;
+    app->Settings().m_bNotifications = false;
     LogIn();
     BoxOver(7, [this] { ErrorIndicationHandled(6); });
     EXPECT_TRUE(TakeShownMessage().isEmpty());

@@ -29,7 +29,7 @@ protected:
         Start();
         ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }))
             << "this test needs a screen reader's accessibility bus (--screen-reader)";
-        g_log = app->m_pTextView;
+        g_log = &app->TextView();
         g_told.clear();
         m_bridge = QAccessible::installUpdateHandler(RecordLogEvent);
     }
@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(ScreenReaderTest, EveryNewLineOfTheLogIsTold) {
-    QAccessibleInterface* log = QAccessible::queryAccessibleInterface(app->m_pTextView);
+    QAccessibleInterface* log = QAccessible::queryAccessibleInterface(&app->TextView());
     ASSERT_NE(log, nullptr);
     ASSERT_EQ(log->childCount(), 1); // the listening line
     // A datagram the client cannot read: the session writes its error line.
@@ -56,10 +56,10 @@ TEST_F(ScreenReaderTest, EveryNewLineOfTheLogIsTold) {
     // A full log drops its oldest line for each new one: the reader hears that the list and
     // its text changed, and the items it asks for then are the new ones.
     for (int i = 0; i < MonitorLog::kEntryLimit; ++i) {
-        app->m_pTextView->AddText("line " + std::to_string(i), STYLE_NORMAL);
+        app->TextView().AddText("line " + std::to_string(i), STYLE_NORMAL);
     }
     g_told.clear();
-    app->m_pTextView->AddText("the newest", STYLE_BLUE);
+    app->TextView().AddText("the newest", STYLE_BLUE);
     EXPECT_NE(std::find(g_told.begin(), g_told.end(),
                         std::make_pair(QAccessible::ObjectReorder, QString())),
               g_told.end());
