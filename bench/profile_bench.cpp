@@ -115,9 +115,8 @@ void BM_ProfileTrustRouter(benchmark::State& state) {
     for (auto _ : state) {
         CRouterInfo changed = Router(1);
         changed.m_strSerial = "SN-new-" + std::to_string(++serial);
-        int score = 0;
-        CRouterInfo* matched = settings.m_routerList.MatchRouter(changed, &score, nullptr);
-        if (!settings.m_routerList.TrustRouter(changed, matched))
+        const RouterMatch match = settings.m_routerList.MatchRouter(changed);
+        if (!settings.m_routerList.TrustRouter(changed, match.record))
             state.SkipWithError("the save failed");
     }
     state.SetComplexityN(count);

@@ -129,18 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoginSettings settings(profile);
     settings.LoadSettings();
 
-    int score = -1;
-    std::string prompt;
-    CRouterInfo* matched = settings.m_routerList.MatchRouter(request, &score, &prompt);
-    Require(score >= 0 && score <= 15);
-    Require((matched == nullptr) == (score == 0));
-    Require(prompt.empty() == (score == 15));
+    const RouterMatch match = settings.m_routerList.MatchRouter(request);
+    Require(match.score >= 0 && match.score <= 15);
+    Require((match.record == nullptr) == (match.score == 0));
+    Require(match.prompt.empty() == (match.score == 15));
 
-    const bool trusted = settings.m_routerList.TrustRouter(request, matched);
+    const bool trusted = settings.m_routerList.TrustRouter(request, match.record);
     // Trusted for the run, saved or not.
-    int trustedScore = 0;
-    settings.m_routerList.MatchRouter(request, &trustedScore, nullptr);
-    Require(trustedScore == 15 || !HasAllFields(request));
+    Require(settings.m_routerList.MatchRouter(request).score == 15 || !HasAllFields(request));
     // What the next start of the client would load: the list, but for records no line holds.
     LoginSettings reloaded(profile);
     reloaded.LoadSettings();

@@ -183,9 +183,7 @@ std::string CLoginDlg::PeerNameOrAddress() const {
 std::string CLoginDlg::CentralSiteName() {
     CRouterInfo probe;
     probe.m_strAddress = m_settings.m_strCentralSite;
-    int score = 0;
-    std::string prompt;
-    const CRouterInfo* found = m_settings.m_routerList.MatchRouter(probe, &score, &prompt);
+    const CRouterInfo* found = m_settings.m_routerList.MatchRouter(probe).record;
     if (found != nullptr && !found->m_strName.empty()) {
         return found->m_strName;
     }

@@ -348,25 +348,7 @@ void CRouterList::Adopt(const std::vector<CRouterInfo>& records) {
     m_records.swap(adopted);
 }
 
-CRouterInfo* CRouterList::MatchRouter(const CRouterInfo& request, int* score, std::string* prompt) {
-    CRouterInfo* best = nullptr;
-    int bestScore = 0;
-    for (CRouterInfo& record : m_records) {
-        int recordScore = RouterScore(record, request);
-        // On equal scores the earlier record stays.
-        if (recordScore > bestScore) {
-            best = &record;
-            bestScore = recordScore;
-        }
-    }
-    if (score != nullptr)
-        *score = bestScore;
-    if (prompt != nullptr)
-        *prompt = TrustPrompt(request, best, bestScore);
-    return best;
-}
-
-bool CRouterList::TrustRouter(const CRouterInfo& request, CRouterInfo* matched) {
+bool CRouterList::TrustRouter(const CRouterInfo& request, const CRouterInfo* matched) {
     // The question before this call is a modal box, and the configuration dialog may have
     // rebuilt the list meanwhile: a record that is gone is not written through.
     auto stored = std::ranges::find_if(

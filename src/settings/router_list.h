@@ -32,6 +32,28 @@ constexpr int ROUTER_TRUSTED_SCORE = 15;
 // unknown router) with that score; empty for a score of 15.
 std::string TrustPrompt(const CRouterInfo& request, const CRouterInfo* best, int score);
 
+// The stored record that agrees best with a requesting router.
+struct RouterMatch {
+    const CRouterInfo* record = nullptr; // nullptr: no stored record agrees in any field
+    int score = 0;                       // RouterScore of the record, 0 to 15
+    std::string prompt;                  // the question for the user; empty for a score of 15
+};
+
+// The record of `records` that agrees best with the request; on equal scores the earlier one.
+template <typename Records>
+RouterMatch BestRouterMatch(const Records& records, const CRouterInfo& request) {
+    RouterMatch best;
+    for (const CRouterInfo& record : records) {
+        const int score = RouterScore(record, request);
+        if (score > best.score) {
+            best.record = &record;
+            best.score = score;
+        }
+    }
+    best.prompt = TrustPrompt(request, best.record, best.score);
+    return best;
+}
+
 class CRouterList {
 public:
     // Load and Save work on section "Trust" of this profile.
@@ -54,16 +76,17 @@ public:
     bool Save();
     void RemoveFirst();
 
-    // The stored record that agrees best with the request (or nullptr), its score 0..15 and
-    // the text to put to the user (empty for a score of 15). Fields compare without regard to
+    // The stored record that agrees best with the request. Fields compare without regard to
     // ASCII case.
-    CRouterInfo* MatchRouter(const CRouterInfo& request, int* score, std::string* prompt);
+    RouterMatch MatchRouter(const CRouterInfo& request) const {
+        return BestRouterMatch(m_records, request);
+    }
 
     // Stores a router the user accepted: replaces `matched` (a record of this list) or, when
     // it is nullptr or no longer in the list, appends the request; then saves the list. The
     // router stays trusted for the run whatever the save does; false when it could not be
     // stored in the file.
-    bool TrustRouter(const CRouterInfo& request, CRouterInfo* matched);
+    bool TrustRouter(const CRouterInfo& request, const CRouterInfo* matched);
 
     // The records in list order.
     const std::list<CRouterInfo>& Records() const { return m_records; }

@@ -5,25 +5,10 @@
 
 namespace {
 
-struct ManagedMatch {
-    const CRouterInfo* record = nullptr;
-    int score = 0;
-};
-
-ManagedMatch MatchManaged(const SystemProfile& system, const CRouterInfo& request) {
-    ManagedMatch best;
-    for (const CRouterInfo& record : system.ManagedRouters()) {
-        const int score = RouterScore(record, request);
-        // On equal scores the earlier record stays, as in the user's list.
-        if (score > best.score)
-            best = {&record, score};
-    }
-    return best;
-}
-
 // How the log names a router: by its name, else by its address.
 std::string Named(const CRouterInfo& request) {
-    return "\"" + VisibleText(request.m_strName.empty() ? request.m_strAddress : request.m_strName) +
+    return "\"" +
+           VisibleText(request.m_strName.empty() ? request.m_strAddress : request.m_strName) +
            "\" (" + VisibleText(request.m_strAddress) + ")";
 }
 
@@ -31,7 +16,7 @@ TrustDecision Trusted() {
     return {TrustDecision::Verdict::TRUSTED, "", nullptr, ""};
 }
 
-TrustDecision Asked(std::string prompt, CRouterInfo* matched) {
+TrustDecision Asked(std::string prompt, const CRouterInfo* matched) {
     return {TrustDecision::Verdict::ASK, std::move(prompt), matched, ""};
 }
 
@@ -43,7 +28,7 @@ TrustDecision Refused(std::string refusal) {
 
 TrustDecision DecideTrust(LoginSettings& settings, const CRouterInfo& request) {
     const SystemProfile& system = settings.System();
-    const ManagedMatch managed = MatchManaged(system, request);
+    const RouterMatch managed = BestRouterMatch(system.ManagedRouters(), request);
     if (managed.score == ROUTER_TRUSTED_SCORE)
         return Trusted();
     if (system.ManagedRoutersOnly()) {
@@ -56,17 +41,15 @@ TrustDecision DecideTrust(LoginSettings& settings, const CRouterInfo& request) {
                        " rejected: only the routers set by your administrator are trusted");
     }
 
-    int score = 0;
-    std::string prompt;
-    CRouterInfo* matched = settings.m_routerList.MatchRouter(request, &score, &prompt);
-    if (score == ROUTER_TRUSTED_SCORE)
+    RouterMatch own = settings.m_routerList.MatchRouter(request);
+    if (own.score == ROUTER_TRUSTED_SCORE)
         return Trusted();
     if (settings.m_bRejectNewClients)
         return Refused("Untrusted router " + Named(request) + " rejected");
-    if (managed.score > score) {
+    if (managed.score > own.score) {
         // The question names what changed since the administrator's record; a Yes trusts the
         // router in the user's own list, beside the managed record.
-        return Asked(TrustPrompt(request, managed.record, managed.score), nullptr);
+        return Asked(managed.prompt, nullptr);
     }
-    return Asked(prompt, matched);
+    return Asked(std::move(own.prompt), own.record);
 }

@@ -16,7 +16,7 @@ struct TrustDecision {
     // ASK: the question for the user, and the user's record that a Yes replaces (nullptr: the
     // router is added to the user's list; a managed record is never replaced).
     std::string prompt;
-    CRouterInfo* matched = nullptr;
+    const CRouterInfo* matched = nullptr;
     // REFUSED: the red line of the monitor log that says why.
     std::string refusal;
 };

@@ -78,10 +78,9 @@ CRouterInfo RouterOf(long generation) {
         if (!settings.SaveSettings() || !settings.RememberUserName(Value("user", generation)))
             ::_exit(1);
         CRouterInfo request = RouterOf(generation);
-        int score = 0;
-        CRouterInfo* matched = settings.m_routerList.MatchRouter(request, &score, nullptr);
-        if (score < 8)
-            matched = nullptr; // another router's record: keep it, add this one
+        const RouterMatch match = settings.m_routerList.MatchRouter(request);
+        // Another router's record: keep it, add this one.
+        const CRouterInfo* matched = match.score < 8 ? nullptr : match.record;
         if (!settings.m_routerList.TrustRouter(request, matched))
             ::_exit(1);
         if (started >= 0) {

@@ -107,17 +107,15 @@ TEST_F(RouterListTest, MatchingFindsTheRecordThatAgreesBest) {
     for (const Case& c : cases) {
         m_list.RemoveAll();
         Store(c.stored);
-        int score = -1;
-        std::string prompt = "untouched";
-        CRouterInfo* matched = m_list.MatchRouter(c.request, &score, &prompt);
-        EXPECT_EQ(score, c.score) << c.what;
+        const RouterMatch match = m_list.MatchRouter(c.request);
+        EXPECT_EQ(match.score, c.score) << c.what;
         if (c.matched < 0) {
-            EXPECT_EQ(matched, nullptr) << c.what;
+            EXPECT_EQ(match.record, nullptr) << c.what;
         } else {
             const CRouterInfo* expected = &*std::next(m_list.Records().begin(), c.matched);
-            EXPECT_EQ(matched, expected) << c.what;
+            EXPECT_EQ(match.record, expected) << c.what;
         }
-        EXPECT_EQ(prompt.empty(), c.score == 15) << c.what;
+        EXPECT_EQ(match.prompt.empty(), c.score == 15) << c.what;
     }
 }
 
@@ -172,28 +170,23 @@ TEST_F(RouterListTest, PromptsNameEveryFieldThatDidNotAgree) {
     for (const Case& c : cases) {
         m_list.RemoveAll();
         Store(c.stored);
-        int score = 0;
-        std::string prompt;
-        m_list.MatchRouter(c.request, &score, &prompt);
-        EXPECT_EQ(prompt, c.prompt) << c.what;
+        EXPECT_EQ(m_list.MatchRouter(c.request).prompt, c.prompt) << c.what;
     }
 }
 
 TEST_F(RouterListTest, TrustingOverwritesTheMatchedRecordAndSavesAtOnce) {
     Store({Router("A", "S1", "10.0.0.1", kKey), Router("A", "S2", "10.0.0.1", kOtherKey)});
     CRouterInfo request = Router("X", "S3", "10.0.0.1", kKey);
-    int score = 0;
-    std::string prompt;
-    CRouterInfo* matched = m_list.MatchRouter(request, &score, &prompt);
-    ASSERT_TRUE(m_list.TrustRouter(request, matched));
+    ASSERT_TRUE(m_list.TrustRouter(request, m_list.MatchRouter(request).record));
 
     std::vector<CRouterInfo> expected = {request, Router("A", "S2", "10.0.0.1", kOtherKey)};
     EXPECT_EQ(Records(m_list), expected);
     EXPECT_EQ(Reloaded(), expected);
 
     // Now the same request is known in full and goes on without a question.
-    EXPECT_EQ(m_list.MatchRouter(request, &score, &prompt), &m_list.Records().front());
-    EXPECT_EQ(score, 15);
+    const RouterMatch known = m_list.MatchRouter(request);
+    EXPECT_EQ(known.record, &m_list.Records().front());
+    EXPECT_EQ(known.score, 15);
 }
 
 TEST_F(RouterListTest, TrustingANewRouterAppendsIt) {
@@ -219,13 +212,11 @@ TEST_F(RouterListTest, ARouterNameWithLineBreaksStaysTrustedButIsNeverWritten) {
     EXPECT_FALSE(m_list.TrustRouter(hostile, nullptr));
     EXPECT_EQ(m_profile.GetString("KOV", "PrxPort", "none"), "none");
     EXPECT_EQ(Reloaded(), std::vector<CRouterInfo>{first});
-    int score = 0;
-    m_list.MatchRouter(hostile, &score, nullptr);
-    EXPECT_EQ(score, 15) << "asked again at the next request";
+    EXPECT_EQ(m_list.MatchRouter(hostile).score, 15) << "asked again at the next request";
 
     // Found by fuzz_router_list: such a record made every later save of the list fail. The
     // rest of the list is saved without it, an overwritten record included.
-    CRouterInfo* matched = m_list.MatchRouter(first, &score, nullptr);
+    const CRouterInfo* matched = m_list.MatchRouter(first).record;
     EXPECT_FALSE(m_list.TrustRouter(Router("A\r", "S1", "10.0.0.1", kKey), matched));
     CRouterInfo fresh = Router("B", "S2", "10.0.0.2", kOtherKey);
     ASSERT_TRUE(m_list.TrustRouter(fresh, nullptr));
@@ -243,9 +234,9 @@ TEST_F(RouterListTest, ARouterTrustedWhenTheSaveFailsStaysTrustedAndIsSavedLater
     CRouterInfo first = Router("A", "S1", "10.0.0.1", kKey);
     EXPECT_FALSE(list.TrustRouter(first, nullptr));
 
-    int score = 0;
-    EXPECT_EQ(list.MatchRouter(first, &score, nullptr), &list.Records().front());
-    EXPECT_EQ(score, 15);
+    const RouterMatch known = list.MatchRouter(first);
+    EXPECT_EQ(known.record, &list.Records().front());
+    EXPECT_EQ(known.score, 15);
 
     std::filesystem::remove(m_folder.Path() / "blocked");
     CRouterInfo second = Router("B", "S2", "10.0.0.2", kOtherKey);

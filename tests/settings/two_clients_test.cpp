@@ -59,8 +59,7 @@ TEST_F(TwoClientsTest, EachKeepsTheRoutersTheOtherTrusted) {
 
     // A replaces the old router; B, which still holds the old one, drops Y and adds Z in its
     // configuration.
-    int score = 0;
-    CRouterInfo* matched = a.m_routerList.MatchRouter(Router("old", "0"), &score, nullptr);
+    const CRouterInfo* matched = a.m_routerList.MatchRouter(Router("old", "0")).record;
     ASSERT_TRUE(a.m_routerList.TrustRouter(Router("new", "0"), matched));
     b.m_routerList.RemoveAll();
     b.m_routerList.Append(old);
@@ -131,9 +130,7 @@ TEST(ProfileWritersAtOnce, LoseNoRouter) {
     for (int writer = 0; writer < kWriters; ++writer) {
         for (int i = 0; i < kRoutersEach; ++i) {
             const std::string serial = std::to_string(writer * 100 + i);
-            int score = 0;
-            settings.m_routerList.MatchRouter(Router("R" + serial, serial), &score, nullptr);
-            if (score != 15)
+            if (settings.m_routerList.MatchRouter(Router("R" + serial, serial)).score != 15)
                 missing.push_back("R" + serial);
         }
     }
