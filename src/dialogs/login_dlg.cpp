@@ -164,16 +164,10 @@ void CLoginDlg::OnConfigurationClosed(int result) {
 }
 
 std::optional<int> CLoginDlg::OnLoginMessage(unsigned message) {
-    if (!m_bActive) {
+    if (!m_bActive || message != WM_LOGIN_ABORT) {
         return std::nullopt;
     }
-    if (message == WM_LOGIN_CLOSE) {
-        return End(ID_LOGIN_CLOSED);
-    }
-    if (message == WM_LOGIN_ABORT) {
-        return End(ID_LOGIN_ABORTED);
-    }
-    return std::nullopt;
+    return End(ID_LOGIN_ABORTED);
 }
 
 std::string CLoginDlg::PeerNameOrAddress() const {

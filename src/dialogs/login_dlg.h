@@ -13,13 +13,11 @@ class IMonitorLog;
 class LoginSettings;
 
 // Results of the modal run besides IDOK and IDCANCEL.
-constexpr int ID_LOGIN_CLOSED = 45634;
 constexpr int ID_LOGIN_DISCONNECT = 45635;
 constexpr int ID_LOGIN_ABORTED = 45636;
 
-// Private messages other parts post to the dialog window.
+// The private message other parts post to the dialog window.
 constexpr unsigned WM_USER = 0x0400;
-constexpr unsigned WM_LOGIN_CLOSE = WM_USER + 1;
 constexpr unsigned WM_LOGIN_ABORT = WM_USER + 2;
 
 // What the window shows, as UpdateTexts computed it.
@@ -60,7 +58,7 @@ public:
     int OnDisconnect();
     // After the configuration dialog run from the Configuration button.
     void OnConfigurationClosed(int result);
-    // WM_LOGIN_CLOSE or WM_LOGIN_ABORT delivered to the window: the result that ends the run, or
+    // A message delivered to the window: for WM_LOGIN_ABORT the result that ends the run, or
     // nothing when the dialog is not active (any more).
     std::optional<int> OnLoginMessage(unsigned message);
 

@@ -16,8 +16,8 @@ public:
     LoginDlgWidget(CLoginDlg& model, ConfigDlgSetup configuration, HelpCallback help);
     ~LoginDlgWidget() override;
 
-    // WM_LOGIN_CLOSE or WM_LOGIN_ABORT posted to the window: handled from the event loop once
-    // the poster has returned, and only if the dialog is still active then.
+    // WM_LOGIN_ABORT posted to the window: handled from the event loop once the poster has
+    // returned, and only if the dialog is still active then.
     void PostLoginMessage(unsigned message);
 
     void reject() override;

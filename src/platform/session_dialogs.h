@@ -12,10 +12,10 @@ public:
     virtual ~ISessionDialogs() = default;
 
     // Each Run shows the model's dialog and returns when it has ended, with the dialog's result
-    // (IDOK, IDCANCEL, and for the login dialog ID_LOGIN_DISCONNECT, ID_LOGIN_ABORTED,
-    // ID_LOGIN_CLOSED). Re-entrant: while a dialog is up the front end goes on delivering
-    // datagrams, timer ticks and posted messages, so the session (and the login dialog's
-    // m_bActive) may change before the call returns.
+    // (IDOK, IDCANCEL, and for the login dialog ID_LOGIN_DISCONNECT and ID_LOGIN_ABORTED).
+    // Re-entrant: while a dialog is up the front end goes on delivering datagrams, timer ticks
+    // and posted messages, so the session (and the login dialog's m_bActive) may change before
+    // the call returns.
     virtual int RunLoginDialog(CLoginDlg& dialog) = 0;
     virtual int RunNewPinDialog(CNewPinDlg& dialog) = 0;
     virtual int RunPinModeDialog(CPinModeDlg& dialog) = 0;

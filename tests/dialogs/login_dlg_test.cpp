@@ -315,9 +315,6 @@ TEST_F(LoginDlgTest, PrivateMessagesEndOnlyAnActiveDialog) {
     EXPECT_EQ(dlg.m_bActive, 0);
     // A second abort posted before the first was handled finds the dialog closed.
     EXPECT_EQ(dlg.OnLoginMessage(WM_LOGIN_ABORT), std::nullopt);
-    Open(AUTH_DEVICE_OK);
-    EXPECT_EQ(dlg.OnLoginMessage(WM_LOGIN_CLOSE), ID_LOGIN_CLOSED);
-    EXPECT_EQ(dlg.m_bActive, 0);
 }
 
 } // namespace

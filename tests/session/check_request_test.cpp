@@ -106,7 +106,7 @@ TEST_P(GivingUp, AtThePromptSendsADisconnectRequest) {
 INSTANTIATE_TEST_SUITE_P(CancelDisconnectOrClosedEmpty, GivingUp,
                          testing::Values(PressCancel(), PressDisconnect(), [](CLoginDlg& dialog) {
                              return *dialog.OnLoginMessage(
-                                 WM_LOGIN_CLOSE); // closed from outside, fields empty
+                                 WM_LOGIN_ABORT); // closed from outside, fields empty
                          }));
 
 TEST_F(CheckRequestTest, APromptWhileTheLoginDialogIsUpWaitsForTheRouterToAskAgain) {
