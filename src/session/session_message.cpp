@@ -147,8 +147,21 @@ int DecodeMessage(SessionMessage* msg, const unsigned char* data, int length,
     msg->m_nSequence = data[3];
     msg->m_dwPresent = 0;
 
-    // Each attribute: tag, length (0xFF: the length follows in two bytes, high byte first),
-    // value. A walk that runs out of datagram just stops; what was decoded stands.
+    // Behind the header the attributes run to the end of the datagram, each in one of two forms
+    // (byte offsets from the tag):
+    //
+    //   0     1     2
+    //   +-----+-----+-------------------+
+    //   | tag | len | value: len bytes  |                    len 0 to 254
+    //   +-----+-----+-------------------+
+    //
+    //   0     1      2      3      4
+    //   +-----+------+------+------+-------------------+
+    //   | tag | 0xff | len  | len  | value: len bytes  |     len 0 to 65535
+    //   |     |      | high | low  |                   |
+    //   +-----+------+------+------+-------------------+
+    //
+    // A walk that runs out of datagram just stops; what was decoded stands.
     const auto size = static_cast<unsigned int>(length);
     // The digest that may follow shares m_abBlock with the signed challenge: the challenge is
     // opened from the datagram itself, or a digested signed answer would never authenticate.
