@@ -1,10 +1,12 @@
 #include "crypto/des_tables.h"
 
+// Written by make_des_tables.cpp: change that program and run it, not this file.
+
 // S-box i of FIPS 46 (table "Primitive functions S1, ..., S8") followed by the permutation P,
 // entry v giving P applied to S_i(v) in the S-box's output nibble, the whole word rotated left by
 // one bit because the round halves are kept rotated that way. The 6-bit index v is the S-box input
-// b1..b6, b1 most significant. Generated once from the FIPS 46 tables and checked against the
-// standard's known answers; nothing here is computed when the program runs.
+// b1..b6, b1 most significant. Checked against the standard's known answers; nothing here is
+// computed when the program runs.
 const uint32_t kDesSpBoxes[8][64] = {
     // S1
     {
