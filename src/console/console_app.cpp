@@ -2,8 +2,8 @@
 
 #include "console/about_text.h"
 #include "console/console_help.h"
+#include "log/monitor_log_file.h"
 #include "platform/string_table.h"
-#include "shell/monitor_log_file.h"
 
 #include <ctime>
 #include <sstream>

@@ -2,8 +2,8 @@
 // and into the log model, which the save command writes to a file.
 #pragma once
 
+#include "log/monitor_log.h"
 #include "platform/monitor_log.h"
-#include "shell/monitor_log.h"
 
 class Terminal;
 

@@ -2,7 +2,7 @@
 // its settings last from one job to the next.
 #pragma once
 
-#include "shell/text_entry.h"
+#include "log/text_entry.h"
 
 #include <QPrinter>
 

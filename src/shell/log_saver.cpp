@@ -1,9 +1,9 @@
 #include "shell/log_saver.h"
 
+#include "log/monitor_log_file.h"
 #include "platform/message_box.h"
 #include "platform/string_table.h"
 #include "settings/profile_file.h"
-#include "shell/monitor_log_file.h"
 #include "shell/prx_doc.h"
 #include "shell/save_file_dialog.h"
 #include "shell/text_view.h"

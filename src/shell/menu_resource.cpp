@@ -1,7 +1,7 @@
 #include "shell/menu_resource.h"
 
+#include "log/monitor_log.h"
 #include "shell/command_ids.h"
-#include "shell/monitor_log.h"
 #include "shell/view_commands.h"
 
 namespace {

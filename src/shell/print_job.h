@@ -3,7 +3,7 @@
 // Which entry goes on which page is the pagination's decision; this only measures and draws.
 #pragma once
 
-#include "shell/print_pagination.h"
+#include "log/print_pagination.h"
 #include "shell/text_block.h"
 
 #include <array>

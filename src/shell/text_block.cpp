@@ -1,6 +1,6 @@
 #include "shell/text_block.h"
 
-#include "shell/print_pagination.h"
+#include "log/print_pagination.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

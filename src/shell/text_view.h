@@ -3,8 +3,8 @@
 // are commands of this view. The model decides every size and position; this paints them.
 #pragma once
 
+#include "log/monitor_log.h"
 #include "platform/monitor_log.h"
-#include "shell/monitor_log.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>

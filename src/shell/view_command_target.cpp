@@ -1,6 +1,6 @@
 #include "shell/view_command_target.h"
 
-#include "shell/monitor_log.h"
+#include "log/monitor_log.h"
 #include "shell/text_view.h"
 #include "shell/view_commands.h"
 

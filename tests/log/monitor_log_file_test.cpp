@@ -1,4 +1,4 @@
-#include "shell/monitor_log_file.h"
+#include "log/monitor_log_file.h"
 
 #include <gtest/gtest.h>
 

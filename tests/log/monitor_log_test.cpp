@@ -1,4 +1,4 @@
-#include "shell/monitor_log.h"
+#include "log/monitor_log.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // around the Save dialog, and the writing itself. Paths use "/".
 #pragma once
 
-#include "shell/text_entry.h"
+#include "log/text_entry.h"
 
 #include <ctime>
 #include <deque>

@@ -2,7 +2,7 @@
 // there are, and what each page and entry is printed with. The printing code draws just that.
 #pragma once
 
-#include "shell/text_entry.h"
+#include "log/text_entry.h"
 
 #include <string>
 #include <vector>

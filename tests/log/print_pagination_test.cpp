@@ -1,4 +1,4 @@
-#include "shell/print_pagination.h"
+#include "log/print_pagination.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/monitor_log.h"
+#include "log/monitor_log.h"
 
 #include "platform/visible_text.h"
 

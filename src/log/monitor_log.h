@@ -3,7 +3,7 @@
 // scroll position; everything else is decided here, so it can be tested without a display.
 #pragma once
 
-#include "shell/text_entry.h"
+#include "log/text_entry.h"
 
 #include <deque>
 #include <functional>

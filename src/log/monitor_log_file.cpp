@@ -1,4 +1,4 @@
-#include "shell/monitor_log_file.h"
+#include "log/monitor_log_file.h"
 
 #include "platform/visible_text.h"
 #include "settings/atomic_file.h"
