@@ -8,12 +8,80 @@ function(kov_warnings target)
     endif()
 endfunction()
 
-# A library of the core. The core links no Qt: a stray Qt include fails to build because no
-# core target ever lists a Qt library.
-function(kov_library target)
+# A static library of ours, its headers found from src/.
+function(kov_add_library target)
     add_library(${target} STATIC ${ARGN})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     kov_warnings(${target})
+endfunction()
+
+# A library of the core: plain C++, no Qt. kov_check_core_links stops the configuration when
+# one of them links Qt, however indirectly.
+function(kov_library target)
+    kov_add_library(${target} ${ARGN})
+    kov_core_target(${target})
+endfunction()
+
+# A library of the Qt desktop client: the dialogs' widgets and the shell.
+function(kov_qt_library target)
+    kov_add_library(${target} ${ARGN})
+endfunction()
+
+# Marks a target of the core that is not a kov_library (the terminal client's program).
+function(kov_core_target target)
+    set_property(GLOBAL APPEND PROPERTY KOV_CORE_TARGETS ${target})
+endfunction()
+
+# The first way from `item`, a target or link item, to a Qt library, in `result` ("" when there
+# is none): the items along it, "a -> b -> Qt6::Widgets". `via` is the way to the item.
+function(kov_qt_link_path item via result)
+    set(${result} "" PARENT_SCOPE)
+    # A static library passes its private links on as $<LINK_ONLY:...>.
+    if(item MATCHES "^\\$<LINK_ONLY:(.+)>$")
+        set(item ${CMAKE_MATCH_1})
+    endif()
+    if(via STREQUAL "")
+        set(path ${item})
+    else()
+        set(path "${via} -> ${item}")
+    endif()
+    if(item MATCHES "^Qt[0-9]*::" OR item MATCHES "(^|/)libQt[0-9]")
+        set(${result} "${path}" PARENT_SCOPE)
+        return()
+    endif()
+    if(NOT TARGET ${item})
+        return()
+    endif()
+    get_target_property(imported ${item} IMPORTED)
+    if(imported)
+        get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    else()
+        get_target_property(links ${item} LINK_LIBRARIES)
+    endif()
+    if(NOT links)
+        return()
+    endif()
+    foreach(link IN LISTS links)
+        kov_qt_link_path("${link}" "${path}" found)
+        if(found)
+            set(${result} "${found}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+endfunction()
+
+# Called once every target is defined: no target of the core links Qt, directly or through
+# another library.
+function(kov_check_core_links)
+    get_property(core GLOBAL PROPERTY KOV_CORE_TARGETS)
+    foreach(target IN LISTS core)
+        kov_qt_link_path(${target} "" found)
+        if(found)
+            message(FATAL_ERROR "${target} is a target of the core and links Qt: ${found}\n"
+                "The core links no Qt (cmake/KovLayers.cmake); a Qt target is made with "
+                "kov_qt_library and stays above the core.")
+        endif()
+    endforeach()
 endfunction()
 
 # A session bus address that leads nowhere, for every test.

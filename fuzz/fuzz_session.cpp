@@ -12,6 +12,7 @@
 #include "dialogs/login_dlg.h"
 #include "dialogs/new_pin_dlg.h"
 #include "dialogs/pin_mode_dlg.h"
+#include "dialogs/session_dialog_models.h"
 #include "dialogs/show_pin_dlg.h"
 #include "platform/host_lookup.h"
 #include "platform/ipv4_address.h"
@@ -151,7 +152,7 @@ Bytes Des(const Bytes& key, Bytes data, bool encrypt) {
 // The desktop, the network and the routers of one run.
 class Run : public IWindowTimers,
             public IMessageBox,
-            public ISessionDialogs,
+            public ISessionDialogViews,
             public ITrayIcon,
             public IMainWindow,
             public IMonitorLog,
@@ -225,7 +226,7 @@ private:
     }
     void MessageBeep(unsigned) override {}
 
-    // ISessionDialogs
+    // ISessionDialogViews
     int RunLoginDialog(CLoginDlg& dialog) override {
         DialogUp up(*this);
         CLoginDlg* outer = std::exchange(m_pLoginShown, &dialog);
@@ -667,7 +668,9 @@ private:
     Script& m_script;
     ProfileFile m_profile;
     LoginSettings m_settings;
-    PlatformServices m_services{*this, *this, *this, *this, *this, *this, *this, *this, *this};
+    SessionDialogModels m_dialogModels{*this, m_settings, *this};
+    PlatformServices m_services{*this, *this, *this, m_dialogModels, *this,
+                                *this, *this, *this, *this};
     std::unique_ptr<CMainFrame> m_frame;
 
     std::set<unsigned> m_timers;

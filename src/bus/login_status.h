@@ -4,7 +4,7 @@
 // and the snapshot differs from the one published last.
 #pragma once
 
-#include "session/session_states.h"
+#include "platform/session_states.h"
 
 #include <functional>
 #include <string>

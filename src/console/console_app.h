@@ -12,6 +12,7 @@
 #include "console/console_window.h"
 #include "console/event_loop.h"
 #include "console/terminal.h"
+#include "dialogs/session_dialog_models.h"
 #include "platform/background_host_lookup.h"
 #include "platform/platform_services.h"
 #include "platform/udp_endpoint.h"
@@ -57,8 +58,9 @@ private:
     BackgroundHostLookup m_lookup;
     ConsoleConfig m_config;
     ConsoleDialogs m_dialogs;
+    SessionDialogModels m_dialogModels{m_dialogs, m_settings, m_log};
     ConsoleNotifier m_notifier{m_terminal, m_settings};
-    PlatformServices m_services{m_endpoint, m_timers, m_messageBox, m_dialogs, m_window,
+    PlatformServices m_services{m_endpoint, m_timers, m_messageBox, m_dialogModels, m_window,
                                 m_window,   m_log,    m_notifier,   m_lookup};
     CMainFrame m_frame{m_services, m_settings};
     SdBusService m_bus;

@@ -3,7 +3,7 @@
 // loop, so the session goes on meanwhile and can close the login dialog from outside.
 #pragma once
 
-#include "platform/session_dialogs.h"
+#include "dialogs/session_dialog_views.h"
 
 #include <functional>
 #include <optional>
@@ -16,7 +16,7 @@ class Terminal;
 struct DialogOutcome;
 struct LoginDlgControls;
 
-class ConsoleDialogs : public ISessionDialogs {
+class ConsoleDialogs : public ISessionDialogViews {
 public:
     // `runConfiguration` runs the configuration dialog and gives its result. The PIN display
     // keeps the tick of `timers`.

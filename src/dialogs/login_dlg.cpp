@@ -2,10 +2,10 @@
 
 #include "crypto/wipe.h"
 #include "platform/monitor_log.h"
+#include "platform/session_states.h"
 #include "platform/string_table.h"
 #include "platform/visible_text.h"
 #include "session/attribute_protection.h"
-#include "session/session_states.h"
 #include "session/version_warning.h"
 #include "settings/login_settings.h"
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dialogs/dialog_outcome.h"
+#include "platform/session_dialogs.h"
 
 #include <optional>
 #include <string>
@@ -11,10 +12,6 @@
 
 class IMonitorLog;
 class LoginSettings;
-
-// Results of the modal run besides IDOK and IDCANCEL.
-constexpr int ID_LOGIN_DISCONNECT = 45635;
-constexpr int ID_LOGIN_ABORTED = 45636;
 
 // The private message other parts post to the dialog window.
 constexpr unsigned WM_USER = 0x0400;

@@ -53,8 +53,8 @@ void CSessionSocket::OnDisconnectConfirmation(const SessionMessage& msg) {
 
 void CSessionSocket::OnErrorIndication(const SessionMessage& msg) {
     ForgetCredentials();
-    if (m_loginDlg.m_bActive) {
-        m_platform.dialogs.PostLoginAbort(m_loginDlg);
+    if (m_platform.dialogs.LoginDialogActive()) {
+        m_platform.dialogs.PostLoginAbort();
     }
 
     std::string boxText;

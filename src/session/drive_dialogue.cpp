@@ -5,17 +5,12 @@
 
 #include "crypto/random.h"
 #include "crypto/wipe.h"
-#include "dialogs/new_pin_dlg.h"
-#include "dialogs/pin_mode_dlg.h"
-#include "dialogs/show_pin_dlg.h"
 #include "session/record_text.h"
 
 #include <cstring>
 
-void CSessionSocket::PrepareLoginDialog() {
-    m_loginDlg.m_nSessionState = m_nState;
-    m_loginDlg.m_bCanDisconnect = m_bAuthenticated;
-    m_loginDlg.m_nPeerVersion = m_nPeerVersion;
+LoginDialogSession CSessionSocket::LoginDialogView() const {
+    return {m_nState, m_bAuthenticated, m_nPeerVersion};
 }
 
 int CSessionSocket::AskUser(const std::function<int()>& run) {
@@ -31,21 +26,22 @@ bool CSessionSocket::LoginMayStart(SessionState nState) {
 }
 
 int CSessionSocket::OnLoginCommand() {
-    if (m_loginDlg.m_bActive) {
-        PrepareLoginDialog();
-        m_platform.dialogs.BringLoginDialogForward(m_loginDlg);
+    if (m_platform.dialogs.LoginDialogActive()) {
+        m_platform.dialogs.BringLoginDialogForward(LoginDialogView());
         return IDCANCEL;
     }
     if (m_bQuestionUp) {
         // The user answers the session's question or dialog that is up first.
         return IDCANCEL;
     }
-    PrepareLoginDialog();
     const SessionState shown = m_nState;
-    const int result = RunLoginDialog();
+    LoginDialogAnswer answer = RunLoginDialog();
+    // Kept for the check request, or not to be sent at all: no copy outlives this call.
+    WipeOnExit wipePasscode(answer.passcode);
+    const int result = answer.result;
     if (result == IDOK) {
         if (LoginMayStart(shown) && LoginMayStart(m_nState)) {
-            InitiateLogin(m_loginDlg.m_strUserName, m_loginDlg.m_strPasscode);
+            InitiateLogin(answer.userName, answer.passcode);
         } else if (shown != AUTH_LOGIN_REQ && shown != AUTH_DONE && shown != AUTH_MSGBOX) {
             // The window asked for credentials, but the router's login has them to come.
             LogEvent("Initiate Login - Send Login Request -",
@@ -56,13 +52,10 @@ int CSessionSocket::OnLoginCommand() {
     } else if (result == IDCANCEL && m_nState != AUTH_MSGBOX && m_nState != AUTH_DONE) {
         SetState(AUTH_IDLE);
     }
-    // Kept for the check request, or not to be sent at all: the dialog keeps no copy.
-    m_loginDlg.ForgetPasscode();
     return result;
 }
 
 int CSessionSocket::DriveDialogue(const SessionMessage& received) {
-    PrepareLoginDialog();
     // Nothing goes out unless the user's answer makes a message.
     PrepareMessage(MSG_NONE);
     switch (m_nState) {
@@ -98,17 +91,23 @@ bool CSessionSocket::AnswerOutdated(unsigned nChangesBefore, int nResult) {
     return true;
 }
 
-int CSessionSocket::RunLoginDialog() {
-    m_loginDlg.m_strPeerAddress = m_strPeerAddress;
-    m_loginDlg.m_strPeerName = m_strPeerName;
-    return AskUser([this] { return m_platform.dialogs.RunLoginDialog(m_loginDlg); });
+LoginDialogAnswer CSessionSocket::RunLoginDialog() {
+    const LoginDialogRequest request{LoginDialogView(), m_strPeerAddress, m_strPeerName};
+    LoginDialogAnswer answer;
+    AskUser([&] {
+        answer = m_platform.dialogs.RunLoginDialog(request);
+        return answer.result;
+    });
+    return answer;
 }
 
 int CSessionSocket::AskForPasscode(uint8_t nMessageType) {
     const unsigned changesBefore = m_nStateChanges;
-    int result = RunLoginDialog();
+    LoginDialogAnswer answer = RunLoginDialog();
+    // The passcode is in the message after this, or is not to be sent.
+    WipeOnExit wipePasscode(answer.passcode);
+    const int result = answer.result;
     if (AnswerOutdated(changesBefore, result)) {
-        m_loginDlg.ForgetPasscode();
         return IDCANCEL;
     }
     bool put = false;
@@ -117,10 +116,8 @@ int CSessionSocket::AskForPasscode(uint8_t nMessageType) {
         if (nMessageType == KOV_AUTH_REQ) {
             std::memcpy(m_outgoing.m_abRouterKey, m_abRouterKey, sizeof m_abRouterKey);
         }
-        put = PutCredentials(m_loginDlg.m_strUserName, m_loginDlg.m_strPasscode);
+        put = PutCredentials(answer.userName, answer.passcode);
     }
-    // The passcode is in the message now, or is not to be sent: the dialog keeps no copy.
-    m_loginDlg.ForgetPasscode();
     if (result == IDOK) {
         return put ? IDOK : IDCANCEL;
     }
@@ -129,7 +126,7 @@ int CSessionSocket::AskForPasscode(uint8_t nMessageType) {
         PrepareDisconnectRequest();
         return result;
     }
-    if (!m_loginDlg.HoldsPasscode() || m_loginDlg.m_strUserName.empty()) {
+    if (!answer.holdsPasscode || answer.userName.empty()) {
         ForgetCredentials();
         PrepareDisconnectRequest();
     }
@@ -137,10 +134,8 @@ int CSessionSocket::AskForPasscode(uint8_t nMessageType) {
 }
 
 int CSessionSocket::ShowAssignedPin(const std::string& strPin) {
-    CShowPinDlg dialog;
-    dialog.m_strPin = strPin;
     const unsigned changesBefore = m_nStateChanges;
-    int result = AskUser([&] { return m_platform.dialogs.RunShowPinDialog(dialog); });
+    int result = AskUser([&] { return m_platform.dialogs.RunShowPinDialog(strPin); });
     if (AnswerOutdated(changesBefore, result)) {
         return IDCANCEL;
     }
@@ -155,13 +150,13 @@ int CSessionSocket::ShowAssignedPin(const std::string& strPin) {
 }
 
 int CSessionSocket::ChooseNewPin(int nAlphanumeric, int nMinLength, int nMaxLength) {
-    CNewPinDlg dialog(m_platform.log);
-    dialog.m_strPin.clear();
-    dialog.m_bAlphanumeric = nAlphanumeric;
-    dialog.m_nMinLength = nMinLength;
-    dialog.m_nMaxLength = nMaxLength;
     const unsigned changesBefore = m_nStateChanges;
-    int result = AskUser([&] { return m_platform.dialogs.RunNewPinDialog(dialog); });
+    NewPinAnswer answer;
+    const int result = AskUser([&] {
+        answer = m_platform.dialogs.RunNewPinDialog({nAlphanumeric, nMinLength, nMaxLength});
+        return answer.result;
+    });
+    WipeOnExit wipePin(answer.pin);
     if (AnswerOutdated(changesBefore, result)) {
         return IDCANCEL;
     }
@@ -170,7 +165,7 @@ int CSessionSocket::ChooseNewPin(int nAlphanumeric, int nMinLength, int nMaxLeng
         return result;
     }
     PrepareMessage(KOV_NEWPIN_REQ);
-    if (!PutFieldText(m_outgoing.m_szPin, dialog.m_strPin)) {
+    if (!PutFieldText(m_outgoing.m_szPin, answer.pin)) {
         LogEvent("", "PIN too long - Message not sent -");
         PrepareMessage(MSG_NONE);
         return IDCANCEL;
@@ -185,10 +180,12 @@ int CSessionSocket::ChoosePinMode(const SessionMessage& received) {
     const int minLength = received.m_nPinMinLength;
     const int maxLength = received.m_nPinMaxLength;
 
-    CPinModeDlg dialog;
-    dialog.m_bGenerate = 0;
     const unsigned changesBefore = m_nStateChanges;
-    int result = AskUser([&] { return m_platform.dialogs.RunPinModeDialog(dialog); });
+    PinModeAnswer answer;
+    const int result = AskUser([&] {
+        answer = m_platform.dialogs.RunPinModeDialog();
+        return answer.result;
+    });
     if (AnswerOutdated(changesBefore, result)) {
         return IDCANCEL;
     }
@@ -196,8 +193,8 @@ int CSessionSocket::ChoosePinMode(const SessionMessage& received) {
         PrepareDisconnectRequest();
         return result;
     }
-    return dialog.m_bGenerate ? ShowAssignedPin(pin)
-                              : ChooseNewPin(alphanumeric, minLength, maxLength);
+    return answer.generate ? ShowAssignedPin(pin)
+                           : ChooseNewPin(alphanumeric, minLength, maxLength);
 }
 
 // A credential that does not fit the record would go out cut, as a different one; the dialogs

@@ -14,8 +14,7 @@
 
 CSessionSocket::CSessionSocket(CMainFrame& frame, PlatformServices& platform,
                                LoginSettings& settings)
-    : m_loginDlg(settings, platform.log), m_frame(frame), m_platform(platform),
-      m_settings(settings) {
+    : m_frame(frame), m_platform(platform), m_settings(settings) {
     m_outgoing.m_nType = MSG_NONE;
 }
 

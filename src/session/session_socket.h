@@ -5,10 +5,9 @@
 // which no received datagram touches, and go out through the platform's transport.
 #pragma once
 
-#include "dialogs/login_dlg.h"
 #include "platform/platform_services.h"
+#include "platform/session_states.h"
 #include "session/session_message.h"
-#include "session/session_states.h"
 
 #include <cstdint>
 #include <functional>
@@ -88,7 +87,6 @@ public:
     // The router as the user knows it, to be shown: its name, else its address, in its visible
     // form.
     std::string PeerTitle() const;
-    const CLoginDlg& LoginDialog() const { return m_loginDlg; }
 
 private:
     bool IsFromPeer(const UdpAddress& sender) const;
@@ -122,8 +120,8 @@ private:
     // Asks the user what the router's message requires and leaves the answer in the outgoing
     // record (MSG_NONE: nothing to send); the result of the last dialog run.
     int DriveDialogue(const SessionMessage& received);
-    // The login dialog's inputs from the session as it stands.
-    void PrepareLoginDialog();
+    // The session as the login dialog shows it.
+    LoginDialogSession LoginDialogView() const;
     // Runs a question or dialog of the session: while it is up no other opens.
     int AskUser(const std::function<int()>& run);
     // After a dialog that asked for the router's prompt: true, with nothing prepared, when the
@@ -133,7 +131,7 @@ private:
     int ShowAssignedPin(const std::string& strPin);
     int ChooseNewPin(int nAlphanumeric, int nMinLength, int nMaxLength);
     int ChoosePinMode(const SessionMessage& received);
-    int RunLoginDialog();
+    LoginDialogAnswer RunLoginDialog();
 
     // Starts the outgoing record afresh as a message of the type; what the last one carried (a
     // passcode, a PIN) is wiped.
@@ -207,7 +205,6 @@ private:
     unsigned char m_abRouterKey[64] = {};
     unsigned char m_abSessionKey[8] = {};
     int m_nPeerVersion = 0;
-    CLoginDlg m_loginDlg;
     int m_nListenPort = 0;
     // The message last built for the router; the wait timer's repetition sends it again.
     SessionMessage m_outgoing{};

@@ -18,9 +18,9 @@ MainFrameWindow::MainFrameWindow(LoginSettings& settings, ICommandTarget& app, H
       m_routerIcon(std::move(routerIcon)), m_onClosed(std::move(onClosed)),
       m_actions(*this, [this](unsigned id) { PostCommand(id); }),
       m_timers([this](unsigned id) { m_frame.OnTimer(id); }), m_messageBox(this),
-      m_dialogs(ConfigSetup(), m_help), m_platform{m_endpoint, m_timers,   m_messageBox,
-                                                   m_dialogs,  m_trayIcon, *this,
-                                                   *this,      m_notifier, m_lookup},
+      m_dialogs(ConfigSetup(), m_help), m_dialogModels(m_dialogs, settings, *this),
+      m_platform{m_endpoint, m_timers, m_messageBox, m_dialogModels, m_trayIcon,
+                 *this,      *this,    m_notifier,   m_lookup},
       m_frame(m_platform, settings), m_watcher([this] { ReceiveDatagram(); }),
       m_lookupWatcher([this] { m_lookup.OnReadable(); }) {
     m_lookupWatcher.Watch(m_lookup.Descriptor());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "dialogs/config_dlg_widget.h"
+#include "dialogs/session_dialog_models.h"
 #include "platform/background_host_lookup.h"
 #include "platform/main_window.h"
 #include "platform/platform_services.h"
@@ -127,6 +128,7 @@ private:
     QtWindowTimers m_timers;
     QtMessageBox m_messageBox;
     QtSessionDialogs m_dialogs;
+    SessionDialogModels m_dialogModels;
     PlatformServices m_platform;
     CMainFrame m_frame;
     SocketWatcher m_watcher;

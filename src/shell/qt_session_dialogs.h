@@ -5,11 +5,11 @@
 
 #include "dialogs/config_dlg_widget.h"
 #include "dialogs/login_dlg_widget.h"
-#include "platform/session_dialogs.h"
+#include "dialogs/session_dialog_views.h"
 
 #include <QPointer>
 
-class QtSessionDialogs : public ISessionDialogs {
+class QtSessionDialogs : public ISessionDialogViews {
 public:
     // `configuration` builds the dialog of the login window's Configuration button.
     QtSessionDialogs(ConfigDlgSetup configuration, HelpCallback help);

@@ -1,8 +1,8 @@
 #include "dialog_test_support.h"
 
 #include "dialogs/login_dlg.h"
+#include "platform/session_states.h"
 #include "platform/visible_text.h"
-#include "session/session_states.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "widget_test_support.h"
 
 #include "dialogs/login_dlg_widget.h"
-#include "session/session_states.h"
+#include "platform/session_states.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -189,7 +189,7 @@ TEST_F(DisconnectTest, AnErrorIndicationClosesTheOpenLoginDialog) {
     });
     result = session.OnLoginCommand();
     EXPECT_EQ(result, ID_LOGIN_ABORTED);
-    EXPECT_EQ(session.LoginDialog().m_bActive, 0);
+    EXPECT_FALSE(dialogs.LoginDialogActive());
     EXPECT_EQ(fake.boxes.back().text, "Authentication expired!");
     EXPECT_EQ(fake.trayIcons.back(), IDI_NOT_AUTHENTICATED);
     ExpectNothingSent();

@@ -5,12 +5,12 @@
 // dialog's script returns.
 #pragma once
 
+#include "dialogs/session_dialog_views.h"
 #include "platform/host_lookup.h"
 #include "platform/login_notifier.h"
 #include "platform/main_window.h"
 #include "platform/message_box.h"
 #include "platform/monitor_log.h"
-#include "platform/session_dialogs.h"
 #include "platform/tray_icon.h"
 #include "platform/window_timers.h"
 
@@ -50,7 +50,7 @@ struct NewPinRun {
 
 class FakePlatform : public IWindowTimers,
                      public IMessageBox,
-                     public ISessionDialogs,
+                     public ISessionDialogViews,
                      public ITrayIcon,
                      public IMainWindow,
                      public IMonitorLog,
@@ -100,7 +100,7 @@ public:
     // IMessageBox
     int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
     void MessageBeep(unsigned type) override;
-    // ISessionDialogs
+    // ISessionDialogViews
     int RunLoginDialog(CLoginDlg& dialog) override;
     int RunNewPinDialog(CNewPinDlg& dialog) override;
     int RunPinModeDialog(CPinModeDlg& dialog) override;

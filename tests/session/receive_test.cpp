@@ -31,8 +31,9 @@ TEST_F(ReceiveTest, APortInUseIsReportedWithCode10048) {
     ASSERT_TRUE(first.Create(0));
     UdpEndpoint second{"127.0.0.1"};
     FakePlatform secondDesktop;
+    SessionDialogModels secondDialogs{secondDesktop, settings, secondDesktop};
     PlatformServices secondServices{second,        secondDesktop, secondDesktop,
-                                    secondDesktop, secondDesktop, secondDesktop,
+                                    secondDialogs, secondDesktop, secondDesktop,
                                     secondDesktop, secondDesktop, secondDesktop};
     CMainFrame secondFrame{secondServices, settings};
 

@@ -2,6 +2,7 @@
 // bring the session to each of its states.
 #pragma once
 
+#include "dialogs/session_dialog_models.h"
 #include "fake_platform.h"
 #include "fake_transport.h"
 #include "router_fixture.h"
@@ -48,7 +49,8 @@ protected:
     const unsigned clientPort = 5656;
     FakeTransport transport;
     FakePlatform fake;
-    PlatformServices services{transport, fake, fake, fake, fake, fake, fake, fake, fake};
+    SessionDialogModels dialogs{fake, settings, fake};
+    PlatformServices services{transport, fake, fake, dialogs, fake, fake, fake, fake, fake};
     CMainFrame frame{services, settings};
     CSessionSocket& session = frame.m_socket;
     TestRouter router;

@@ -1,5 +1,5 @@
-// The states of the one login session. The login dialog picks its texts by them, so they live in
-// a header of their own that the dialog models can include without the engine.
+// The states of the one login session. The login dialog picks its texts by them, so they are
+// part of the dialog requests and live below both the engine and the dialog models.
 #pragma once
 
 enum SessionState : int {
