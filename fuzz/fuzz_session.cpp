@@ -13,6 +13,7 @@
 #include "dialogs/new_pin_dlg.h"
 #include "dialogs/pin_mode_dlg.h"
 #include "dialogs/session_dialog_models.h"
+#include "dialogs/session_dialog_views.h"
 #include "dialogs/show_pin_dlg.h"
 #include "platform/host_lookup.h"
 #include "platform/ipv4_address.h"
