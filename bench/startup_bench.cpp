@@ -1,38 +1,27 @@
 // kov_startup_bench: the desktop client's start-up beside the floor, a bare Qt program with a
 // main window and a tray icon (kov_bare_qt_program), both whole processes under the offscreen
-// platform. Each run starts kovlogin-desktop over a fresh profile on a free port with
+// platform. Each run starts kovlogin-desktop over a fresh profile on a port held for it, with
 // --exit-after-startup, and the bare program, one after the other; each is timed from the fork
 // to its "started" (the client's first log line is written by then) and to its exit, and wait4
 // gives its processor time and peak memory.
 //
 //   kov_startup_bench [runs]     (10 pairs unless told)
 #include "startup_runs.h"
+#include "support/held_udp_port.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 namespace {
 
-unsigned FreePort() {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    socklen_t length = sizeof local;
-    bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    close(fd);
-    return ntohs(local.sin_port);
-}
-
-// Runs `program` with `arguments` (a null-terminated list) on the offscreen platform and times it
-// to its "started".
-StartupRun StartQtProgram(const char* program, const char* const* arguments) {
+// Runs `program` with `arguments` (a null-terminated list) on the offscreen platform, handed
+// `listenSockets`, and times it to its "started".
+StartupRun StartQtProgram(const char* program, const char* const* arguments,
+                          const std::vector<int>& listenSockets = {}) {
     int output[2];
     if (pipe(output) != 0) {
         return {};
@@ -47,6 +36,7 @@ StartupRun StartQtProgram(const char* program, const char* const* arguments) {
         close(output[0]);
         close(output[1]);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        HandOverInChild(listenSockets);
         execv(program, const_cast<char* const*>(arguments));
         _exit(127);
     }
@@ -56,10 +46,11 @@ StartupRun StartQtProgram(const char* program, const char* const* arguments) {
 
 StartupRun StartClient(const std::filesystem::path& folder) {
     const std::filesystem::path profile = folder / "KELDO.INI";
-    std::ofstream(profile) << "[KOV]\r\nPrxPort=" << FreePort() << "\r\n";
+    const HeldUdpPort port;
+    std::ofstream(profile) << "[KOV]\r\nPrxPort=" << port.Port() << "\r\n";
     const char* const arguments[] = {KOV_DESKTOP_PROGRAM, "--profile", profile.c_str(),
                                      "--exit-after-startup", nullptr};
-    const StartupRun run = StartQtProgram(KOV_DESKTOP_PROGRAM, arguments);
+    const StartupRun run = StartQtProgram(KOV_DESKTOP_PROGRAM, arguments, {port.Descriptor()});
     std::filesystem::remove(profile);
     return run;
 }

@@ -22,6 +22,8 @@ public:
 
     int Get() const { return m_fd; }
     bool Valid() const { return m_fd >= 0; }
+    // The descriptor, no longer closed here: its new owner closes it.
+    int Release() { return std::exchange(m_fd, -1); }
     // Closes it now: false when the close reported an error (a write that did not reach the
     // file system).
     bool Close() {

@@ -41,9 +41,13 @@ template <typename Dialog> bool BringOpenDialogForward() {
 } // namespace
 
 CLoginApp::CLoginApp(const std::filesystem::path& profilePath, QString helpFolder,
-                     std::function<void()> onClosed)
+                     std::function<void()> onClosed, const std::vector<int>& handedOver)
     : m_profile(profilePath), m_settings(m_profile, SystemProfile::Find()),
-      m_help(std::move(helpFolder)), m_onClosed(std::move(onClosed)), m_instance(profilePath) {}
+      m_help(std::move(helpFolder)), m_onClosed(std::move(onClosed)), m_instance(profilePath) {
+    for (int fd : handedOver) {
+        m_handedOver.emplace_back(fd);
+    }
+}
 
 CLoginApp::~CLoginApp() = default;
 
@@ -67,6 +71,9 @@ bool CLoginApp::InitInstance() {
     m_pWindow = std::make_unique<MainFrameWindow>(
         m_settings, *this, [this](unsigned context) { OpenHelp(context); }, LoadIcon(IDI_ROUTER),
         m_onClosed);
+    for (UniqueFd& socket : m_handedOver) {
+        m_pWindow->Endpoint().HandOver(socket.Release());
+    }
     m_pTextView = std::make_unique<CTextView>(*m_pDocument, m_profile, m_pWindow->MessageBox());
     m_pTextView->SetHelp([this](unsigned context) { OpenHelp(context); });
     m_pViewCommands = std::make_unique<ViewCommandTarget>(*m_pTextView);

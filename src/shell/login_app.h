@@ -6,6 +6,7 @@
 #include "platform/quit_signals.h"
 #include "settings/login_settings.h"
 #include "settings/profile_file.h"
+#include "settings/unique_fd.h"
 #include "shell/command_target.h"
 #include "shell/help_pages.h"
 #include "shell/instance_channel.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class BusService;
 class CMainFrame;
@@ -33,9 +35,11 @@ constexpr int SW_MINIMIZE = 6;
 class CLoginApp : public ICommandTarget {
 public:
     // `helpFolder` holds the help pages (HelpPages::FindFolder for the installed program);
-    // `onClosed` ends the program once the main frame has closed for good.
+    // `onClosed` ends the program once the main frame has closed for good; `handedOver`: listen
+    // sockets bound before the program started (see ListenSocketsHandedOver), taken for the port
+    // each is bound to.
     CLoginApp(const std::filesystem::path& profilePath, QString helpFolder,
-              std::function<void()> onClosed);
+              std::function<void()> onClosed, const std::vector<int>& handedOver);
     ~CLoginApp() override;
     CLoginApp(const CLoginApp&) = delete;
     CLoginApp& operator=(const CLoginApp&) = delete;
@@ -85,6 +89,8 @@ private:
     HelpPages m_help;
     std::function<void()> m_onClosed;
     InstanceChannel m_instance;
+    // Until InitInstance gives them to the window's endpoint; closed here when it never does.
+    std::vector<UniqueFd> m_handedOver;
     bool m_bMonitorShown = false;
     bool m_bMonitorCmdEnabled = false;
     int m_nMonitorHideCmd = SW_HIDE;

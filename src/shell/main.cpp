@@ -1,6 +1,7 @@
 // kovlogin-desktop: the desktop client. The kovlogin program starts it, or the terminal front
 // end for --console.
 #include "platform/private_memory.h"
+#include "platform/udp_endpoint.h"
 #include "settings/profile_file.h"
 #include "shell/app_options.h"
 #include "shell/help_pages.h"
@@ -43,6 +44,8 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
+    // Before the toolkit starts its threads: it changes the environment.
+    const std::vector<int> handedOver = ListenSocketsHandedOver();
     QApplication application(argc, argv);
     // The monitor window is mostly hidden: closing a dialog must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -54,9 +57,10 @@ int main(int argc, char* argv[]) {
     }
     const AppOptions& options = std::get<AppOptions>(parsed);
 
-    CLoginApp app(options.profilePath.empty() ? DefaultProfilePath() : options.profilePath,
-                  HelpPages::FindFolder(QCoreApplication::applicationDirPath()),
-                  [] { QCoreApplication::exit(0); });
+    CLoginApp app(
+        options.profilePath.empty() ? DefaultProfilePath() : options.profilePath,
+        HelpPages::FindFolder(QCoreApplication::applicationDirPath()),
+        [] { QCoreApplication::exit(0); }, handedOver);
     if (!app.InitInstance()) {
         return 0;
     }

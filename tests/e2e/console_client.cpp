@@ -1,5 +1,7 @@
 #include "e2e/console_client.h"
 
+#include "support/held_udp_port.h"
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -28,25 +30,6 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// In the child: the sockets from descriptor 3 on, inherited by the program it becomes, and
-// the variables that tell it so.
-void HandOver(const std::vector<int>& sockets) {
-    if (sockets.empty()) {
-        return;
-    }
-    // Moved above every descriptor in the way first: the copies to 3, 4, ... must not
-    // overwrite a socket still to be copied.
-    std::vector<int> moved;
-    for (int fd : sockets) {
-        moved.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, 3 + static_cast<int>(sockets.size())));
-    }
-    for (size_t i = 0; i < moved.size(); ++i) {
-        ::dup2(moved[i], 3 + static_cast<int>(i));
-    }
-    ::setenv("LISTEN_FDS", std::to_string(sockets.size()).c_str(), 1);
-    ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
-}
-
 } // namespace
 
 ConsoleClient::ConsoleClient(const std::vector<std::string>& arguments, Io io,
@@ -61,7 +44,7 @@ ConsoleClient::ConsoleClient(const std::vector<std::string>& arguments, Io io,
             const size_t equals = setting.find('=');
             ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
         }
-        HandOver(listenSockets);
+        HandOverInChild(listenSockets);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     };

@@ -4,32 +4,21 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 unsigned E2eTest::HeldPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    const unsigned port = ntohs(address.sin_port);
-    m_heldSockets[port] = fd;
+    HeldUdpPort held;
+    const unsigned port = held.Port();
+    m_heldPorts.emplace(port, std::move(held));
     return port;
 }
 
 int E2eTest::HeldSocket(unsigned port) const {
-    return m_heldSockets.at(port);
+    return m_heldPorts.at(port).Descriptor();
 }
 
-E2eTest::~E2eTest() {
-    for (const auto& [port, fd] : m_heldSockets) {
-        ::close(fd);
-    }
-}
+E2eTest::~E2eTest() = default;
 
 namespace {
 
@@ -58,8 +47,8 @@ void E2eTest::StartClient(ConsoleClient::Io io, const std::vector<std::string>& 
     std::vector<std::string> settings = {"XDG_CONFIG_DIRS=" + SystemProfileFolder()};
     settings.insert(settings.end(), environment.begin(), environment.end());
     std::vector<int> held;
-    for (const auto& [port, fd] : m_heldSockets) {
-        held.push_back(fd);
+    for (const auto& [port, socket] : m_heldPorts) {
+        held.push_back(socket.Descriptor());
     }
     m_client = std::make_unique<ConsoleClient>(all, io, settings, held);
     ASSERT_TRUE(m_client->Saw("Listening for Login requests on port " + std::to_string(m_nPort)));

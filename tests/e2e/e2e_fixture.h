@@ -5,6 +5,7 @@
 
 #include "e2e/console_client.h"
 #include "router-sim/sim_process.h"
+#include "support/held_udp_port.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -63,5 +64,5 @@ protected:
 private:
     void RunSim(const std::vector<std::string>& arguments, bool byHand);
 
-    std::map<unsigned, int> m_heldSockets; // by port
+    std::map<unsigned, HeldUdpPort> m_heldPorts;
 };

@@ -310,13 +310,3 @@ OpenedCredentials TestRouter::OpenCredentials(const ClientMessage& request) cons
     opened.passcode = TextOf(DesEcb(opened.sessionKey, opened.encipheredPasscode, false));
     return opened;
 }
-
-unsigned FreeLoopbackPort(const std::string& address) {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local = Loopback(address, 0);
-    bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    socklen_t length = sizeof local;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    close(fd);
-    return ntohs(local.sin_port);
-}

@@ -130,6 +130,3 @@ public:
 private:
     int m_fd = -1;
 };
-
-// An unused UDP port on a loopback address, for a client to listen on.
-unsigned FreeLoopbackPort(const std::string& address);

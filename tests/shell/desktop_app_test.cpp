@@ -52,8 +52,7 @@ TEST_F(DesktopTest, StartsHiddenAwayWithTheProfilesPortAndTheFirstLogLine) {
 }
 
 TEST_F(DesktopTest, APortInUseIsReportedAndTheClientRunsOnWithoutASocket) {
-    UdpEndpoint occupant;
-    ASSERT_TRUE(occupant.Create(port));
+    ASSERT_NO_FATAL_FAILURE(OccupyThePort());
     QString text;
     QString caption;
     AnswerNextBox(QMessageBox::Ok, &text, &caption);
@@ -362,8 +361,7 @@ TEST_F(DesktopTest, UnderABoxASignalEndsTheProgramAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            UdpEndpoint taken;
-            taken.Create(port); // the start reports the port in use in a box
+            OccupyThePort(); // the start reports the port in use in a box
             OnNextModal(nullptr, [](QWidget*) {
                 ::raise(SIGTERM);
                 std::fputs("the signal was taken\n", stderr);
@@ -396,7 +394,7 @@ TEST_F(DesktopTest, ASecondStartHandsTheRunningClientTheLoginCommand) {
 
     // Another profile is another client.
     TempFolder other;
-    CLoginApp third(other.Path() / "KELDO.INI", QString(), [] {});
+    CLoginApp third(other.Path() / "KELDO.INI", QString(), [] {}, {});
     EXPECT_NE(third.Instance().SocketPath(), app->Instance().SocketPath());
 }
 
@@ -516,7 +514,9 @@ TEST_F(DesktopTest, TheWindowMenuShowsTheKeysOfSaveAndPrint) {
 
 TEST_F(DesktopTest, ANewPortFromTheConfigurationIsWatched) {
     Start();
-    unsigned newPort = FreeLoopbackPort("127.0.0.1");
+    HeldUdpPort held;
+    const unsigned newPort = held.Port();
+    Window().Endpoint().HandOver(held.Release());
     Window().ReopenListenPort(static_cast<int>(newPort));
     EXPECT_EQ(Window().Endpoint().LocalPort(), newPort);
     EXPECT_EQ(Window().Watcher().Descriptor(), Window().Endpoint().Descriptor());

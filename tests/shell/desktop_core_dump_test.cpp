@@ -1,16 +1,16 @@
 // The desktop client as a program: its memory holds the user's secrets while it runs, so a quit
 // signal with core dumps allowed must not write them to a file.
+#include "reliability/process_figures.h"
 #include "session/router_fixture.h"
 #include "settings/profile_file.h"
 #include "settings/temp_folder.h"
+#include "support/held_udp_port.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -18,25 +18,13 @@
 
 namespace {
 
-// Whether a UDP socket is bound to the port (the client has opened its listen port).
-bool UdpPortBound(unsigned port) {
-    std::ifstream table("/proc/net/udp");
-    std::string line;
-    std::getline(table, line);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local;
-        fields >> slot >> local;
-        const size_t colon = local.find(':');
-        if (colon != std::string::npos && std::stoul(local.substr(colon + 1), nullptr, 16) == port)
-            return true;
-    }
-    return false;
-}
-
 TEST(DesktopProgram, AQuitSignalWritesNoCoreDump) {
     TempFolder folder;
-    const unsigned port = FreeLoopbackPort("127.0.0.1");
+    HeldUdpPort held;
+    const unsigned port = held.Port();
+    // Waiting in the port's queue until the client is up and reads it.
+    LoopbackRouter().SendTo("127.0.0.1", port, Bytes{0});
+    ASSERT_GT(UdpQueueBytes(port), 0u);
     const std::string profile = (folder.Path() / "KELDO.INI").string();
     ProfileFile(profile).WriteInt("KOV", "PrxPort", static_cast<int>(port));
 
@@ -48,14 +36,15 @@ TEST(DesktopProgram, AQuitSignalWritesNoCoreDump) {
         if (::chdir(folder.Path().c_str()) != 0)
             ::_exit(126);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        HandOverInChild({held.Descriptor()});
         ::execl(KOV_DESKTOP_PROGRAM, KOV_DESKTOP_PROGRAM, "--profile", profile.c_str(), nullptr);
         ::_exit(127);
     }
     ASSERT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!UdpPortBound(port) && std::chrono::steady_clock::now() < deadline)
+    while (UdpQueueBytes(port) > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(UdpPortBound(port)) << "the client did not come up";
+    EXPECT_EQ(UdpQueueBytes(port), 0u) << "the client did not come up";
 
     ::kill(pid, SIGQUIT);
     int status = 0;

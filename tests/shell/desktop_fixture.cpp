@@ -6,10 +6,22 @@
 #include <QElapsedTimer>
 
 DesktopTest::DesktopTest() : profilePath(folder.Path() / "KELDO.INI") {
-    port = FreeLoopbackPort("127.0.0.1");
+    HeldUdpPort held;
+    port = held.Port();
     ProfileFile(profilePath).WriteInt("KOV", "PrxPort", static_cast<int>(port));
-    app = std::make_unique<CLoginApp>(profilePath, QStringLiteral(KOV_HELP_SOURCE_DIR),
-                                      [this] { ++programEnds; });
+    MakeApp({held.Release()});
+}
+
+void DesktopTest::MakeApp(const std::vector<int>& listenSockets) {
+    app = std::make_unique<CLoginApp>(
+        profilePath, QStringLiteral(KOV_HELP_SOURCE_DIR), [this] { ++programEnds; }, listenSockets);
+}
+
+void DesktopTest::OccupyThePort() {
+    app.reset();
+    MakeApp({});
+    occupant = std::make_unique<UdpEndpoint>();
+    ASSERT_TRUE(occupant->Create(port));
 }
 
 DesktopTest::~DesktopTest() {

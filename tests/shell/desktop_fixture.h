@@ -1,12 +1,13 @@
 // What the desktop client tests share: the whole client started over a profile in a fresh
-// folder (offscreen: a desktop without a notification area), listening on a free port, and a
-// router of the engine tests to talk to it over loopback.
+// folder (offscreen: a desktop without a notification area), listening on a port held for it,
+// and a router of the engine tests to talk to it over loopback.
 #pragma once
 
 #include "dialogs/widget_test_support.h"
 #include "monitor_view_fixture.h"
 #include "session/router_fixture.h"
 #include "settings/temp_folder.h"
+#include "support/held_udp_port.h"
 
 #include "session/main_frame.h"
 #include "shell/login_app.h"
@@ -29,6 +30,9 @@ protected:
 
     // The client as a start of the program makes it, with the profile's port.
     void Start();
+    // Before Start: the client made again without the port's socket, which another program
+    // then binds, so that the start finds the port in use.
+    void OccupyThePort();
     // The texts of the monitor log, oldest first.
     std::vector<std::string> LogTexts() const;
     bool LogHas(const std::string& text) const;
@@ -48,10 +52,14 @@ protected:
     std::filesystem::path profilePath;
     unsigned port = 0;
     std::unique_ptr<CLoginApp> app;
+    std::unique_ptr<UdpEndpoint> occupant;
     int programEnds = 0; // how often the client asked for the program to end
     LoopbackRouter router;
     Bytes challenge;
     const Bytes sessionTag{0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78};
+
+private:
+    void MakeApp(const std::vector<int>& listenSockets);
 };
 
 // Takes the place of the desktop's browser while it lives: the help pages opened are kept.
