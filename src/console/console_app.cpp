@@ -151,11 +151,7 @@ void ConsoleApp::SaveLog(const std::string& path) {
         FormatLogFile(m_log.Model().Entries(), m_strDocumentTitle, target, local);
     std::string reason;
     if (error || !WriteLogFile(target, content, reason)) {
-        // As the desktop reports it: a line in the log, and a box the user must see.
-        reason = error ? path + ": " + error.message() : reason;
-        m_log.AddText("Error: " + reason, STYLE_RED);
-        m_messageBox.MessageBox("The monitor log could not be saved.\n\n" + reason,
-                                LoadString(IDS_APP_TITLE), MB_OK | MB_ICONEXCLAMATION);
+        ReportSaveFailure(m_log, m_messageBox, error ? path + ": " + error.message() : reason);
         return;
     }
     m_strDocumentTitle = SavedDocumentTitle(m_strDocumentTitle, target);

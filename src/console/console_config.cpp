@@ -2,6 +2,7 @@
 
 #include "console/console_help.h"
 #include "console/console_message_box.h"
+#include "console/dialog_text.h"
 #include "console/terminal.h"
 #include "platform/string_table.h"
 
@@ -140,14 +141,13 @@ bool ConsoleConfig::RefusedAsLocked(const CConfigDlg& dialog, const std::string&
 
 void ConsoleConfig::ShowDialog(const CConfigDlg& dialog, const Fields& fields) const {
     m_terminal.Print(
-        "=== KOV Login - Configuration ===\n"
-        "Central Site IP Addr: " +
-        fields.site + Locked(dialog, "CentralSite") + "\nListen Port (5656): " + fields.port +
-        Locked(dialog, "PrxPort") + "\nTrusted Routers: " +
-        (fields.reject ? "Reject requests from all other routers"
-                       : "Report new routers  (Inform me about new KELDOs)") +
-        Locked(dialog, "RejectNewClients") +
-        "\nShow desktop notifications of the login state: " +
+        Header(CConfigDlg::TITLE) + "\n" + WithoutMnemonic(CConfigDlg::SITE_LABEL) + " " +
+        fields.site + Locked(dialog, "CentralSite") + "\n" +
+        WithoutMnemonic(CConfigDlg::PORT_LABEL) + " " + fields.port + Locked(dialog, "PrxPort") +
+        "\n" + WithoutMnemonic(CConfigDlg::TRUSTED_LABEL) + ": " +
+        WithoutMnemonic(fields.reject ? CConfigDlg::REJECT_LABEL : CConfigDlg::REPORT_LABEL) +
+        Locked(dialog, "RejectNewClients") + "\n" +
+        WithoutMnemonic(CConfigDlg::NOTIFICATIONS_LABEL) + ": " +
         (fields.notifications ? "on" : "off") + Locked(dialog, "Notifications") +
         "\nCommands: site, port, reject on|off, notify on|off, list, add, edit, delete, ok, "
         "cancel, help");
@@ -222,17 +222,17 @@ bool ConsoleConfig::SelectRows(CConfigDlg& dialog, const std::vector<std::string
 }
 
 int ConsoleConfig::RunRouterDialog(CRouterDlg& dlg) {
-    m_terminal.Print("=== " + (dlg.m_strCaption.empty() ? "Add/Properties" : dlg.m_strCaption) +
-                     " ===\nThis Router is allowed to request your login information. \n"
-                     "Enter keeps the value in brackets, - empties it. Commands: .cancel .help");
+    m_terminal.Print(Header(dlg.m_strCaption.empty() ? CRouterDlg::TITLE : dlg.m_strCaption) +
+                     "\n" + CRouterDlg::INFO +
+                     "\nEnter keeps the value in brackets, - empties it. Commands: .cancel .help");
     struct Field {
-        const char* label;
+        std::string label;
         std::string value;
     };
-    Field fields[] = {{"KELDO Name:", dlg.m_strRouterName},
-                      {"IP Address:", dlg.m_strRouterAddress},
-                      {"Serial Number:", dlg.m_strRouterSerial},
-                      {"Public key:", dlg.m_strRouterKey}};
+    Field fields[] = {{WithoutMnemonic(CRouterDlg::NAME_LABEL), dlg.m_strRouterName},
+                      {WithoutMnemonic(CRouterDlg::ADDRESS_LABEL), dlg.m_strRouterAddress},
+                      {WithoutMnemonic(CRouterDlg::SERIAL_LABEL), dlg.m_strRouterSerial},
+                      {WithoutMnemonic(CRouterDlg::KEY_LABEL), dlg.m_strRouterKey}};
     for (Field& field : fields) {
         for (;;) {
             std::string prompt = field.label;

@@ -3,6 +3,7 @@
 #include "console/console_help.h"
 #include "console/console_message_box.h"
 #include "console/console_timers.h"
+#include "console/dialog_text.h"
 #include "console/event_loop.h"
 #include "console/terminal.h"
 #include "crypto/wipe.h"
@@ -16,18 +17,6 @@ namespace {
 // The assigned PIN dialog's display timer, apart from the frame's timers in the loop.
 constexpr unsigned SHOW_PIN_TIMER_KEY = 0x10000 + 1;
 constexpr int SHOW_PIN_SECONDS = 10;
-
-std::string Header(const std::string& title) {
-    return "=== " + title + " ===";
-}
-
-// The label without its keyboard mark: "&Passcode:" reads "Passcode:".
-std::string WithoutMnemonic(std::string label) {
-    if (size_t at = label.find('&'); at != std::string::npos) {
-        label.erase(at, 1);
-    }
-    return label;
-}
 
 bool IsCommand(const std::string& line) {
     return !line.empty() && line[0] == '.';

@@ -51,9 +51,9 @@ std::string DialogHelp(unsigned helpContext) {
                "  ok                  store everything and close\n"
                "  cancel              close without storing anything";
     case CRouterDlg::HELP_CONTEXT:
-        return "Enter keeps the value in brackets, a single - empties the field, .cancel gives "
-               "up.\n"
-               "This Router is allowed to request your login information.";
+        return std::string("Enter keeps the value in brackets, a single - empties the field, "
+                           ".cancel gives up.\n") +
+               CRouterDlg::INFO;
     default:
         return "No help for this.";
     }

@@ -1,11 +1,11 @@
 // kovlogin: the terminal front end of KOV Login, and the command that starts its desktop client.
 // It links no Qt, so that the terminal front end starts at once on a server or over SSH.
 #include "bus/bus_client.h"
-#include "console/about_text.h"
 #include "console/command_line.h"
 #include "console/console_app.h"
 #include "console/desktop_launcher.h"
 #include "console/profile_check_command.h"
+#include "dialogs/about_texts.h"
 #include "platform/private_memory.h"
 #include "platform/udp_endpoint.h"
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         return CheckProfileFile(line.checkProfile, stdout);
     }
     if (line.version) {
-        std::printf("KOV Login\n%s\n%s\n", VersionLine().c_str(), ProtocolVersionLine().c_str());
+        std::fputs(AboutTexts::VersionText().c_str(), stdout);
         return 0;
     }
     if (!line.console) {

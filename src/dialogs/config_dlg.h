@@ -49,6 +49,15 @@ public:
     static constexpr int IDC_PORT = 1010;
     static constexpr int IDC_ROUTER_LIST = 1003;
     static constexpr int IDC_ADD = 1005;
+    // The texts, each front end's alike; & marks the keyboard letter.
+    static constexpr const char* TITLE = "KOV Login - Configuration";
+    static constexpr const char* SITE_LABEL = "&Central Site IP Addr:";
+    static constexpr const char* PORT_LABEL = "&Listen Port (5656):";
+    static constexpr const char* NOTIFICATIONS_LABEL =
+        "Show desktop &notifications of the login state";
+    static constexpr const char* TRUSTED_LABEL = "&Trusted Routers";
+    static constexpr const char* REJECT_LABEL = "&Reject requests from all other routers";
+    static constexpr const char* REPORT_LABEL = "Report new routers  (&Inform me about new KELDOs)";
 
     CConfigDlg(LoginSettings& settings, ReopenListenPort reopenListenPort);
 

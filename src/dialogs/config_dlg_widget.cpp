@@ -36,31 +36,28 @@ ConfigDlgWidget::ConfigDlgWidget(CConfigDlg& model, HelpCallback help, QWidget* 
       m_routerIcon(routerIcon.isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon)
                                        : std::move(routerIcon)) {
     DialogLayout& l = Layout();
-    setWindowTitle(QStringLiteral("KOV Login - Configuration"));
+    setWindowTitle(QString::fromLatin1(CConfigDlg::TITLE));
 
-    QLabel* siteLabel = l.Label(QStringLiteral("&Central Site IP Addr:"), 7, 10, 69, 8);
+    QLabel* siteLabel = l.Label(QString::fromLatin1(CConfigDlg::SITE_LABEL), 7, 10, 69, 8);
     m_siteAddress = l.Place(new QLineEdit(this), 78, 7, 88, 14);
     DialogLayout::Name(siteLabel, m_siteAddress);
-    QLabel* portLabel = l.Label(QStringLiteral("&Listen Port (5656):"), 7, 27, 66, 8);
+    QLabel* portLabel = l.Label(QString::fromLatin1(CConfigDlg::PORT_LABEL), 7, 27, 66, 8);
     m_port = l.Place(new QLineEdit(this), 78, 24, 88, 14);
     m_port->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_port));
     DialogLayout::Name(portLabel, m_port);
     m_notifications = l.Place(
-        new QCheckBox(QStringLiteral("Show desktop &notifications of the login state"), this), 7,
-        47, 170, 10);
+        new QCheckBox(QString::fromLatin1(CConfigDlg::NOTIFICATIONS_LABEL), this), 7, 47, 170, 10);
 
-    QGroupBox* trusted = l.Group(QStringLiteral("&Trusted Routers"), 7, 67, 233, 133);
-    m_reject = l.Place(
-        new QRadioButton(QStringLiteral("&Reject requests from all other routers"), trusted), 14,
-        82, 152, 10);
-    m_report =
-        l.Place(new QRadioButton(
-                    QStringLiteral("Report new routers  (&Inform me about new KELDOs)"), trusted),
-                14, 94, 183, 10);
+    const QString trustedLabel = QString::fromLatin1(CConfigDlg::TRUSTED_LABEL);
+    QGroupBox* trusted = l.Group(trustedLabel, 7, 67, 233, 133);
+    m_reject = l.Place(new QRadioButton(QString::fromLatin1(CConfigDlg::REJECT_LABEL), trusted), 14,
+                       82, 152, 10);
+    m_report = l.Place(new QRadioButton(QString::fromLatin1(CConfigDlg::REPORT_LABEL), trusted), 14,
+                       94, 183, 10);
     DialogLayout::TabToCheckedButton({m_reject, m_report});
     m_routerList = l.Place(new QTreeWidget(trusted), 14, 114, 220, 59);
-    m_routerList->setAccessibleName(QStringLiteral("Trusted Routers"));
+    m_routerList->setAccessibleName(QString(trustedLabel).remove(QLatin1Char('&')));
     m_add = l.Button(QStringLiteral("&Add Keldo..."), 14, 180, 69, 14, trusted);
     m_delete = l.Button(QStringLiteral("&Delete"), 89, 180, 69, 14, trusted);
     m_properties = l.Button(QStringLiteral("&Properties..."), 165, 180, 69, 14, trusted);

@@ -1,5 +1,8 @@
 #include "log/monitor_log_file.h"
 
+#include "platform/message_box.h"
+#include "platform/monitor_log.h"
+#include "platform/string_table.h"
 #include "platform/visible_text.h"
 #include "settings/atomic_file.h"
 #include "settings/file_error.h"
@@ -86,4 +89,10 @@ bool WriteLogFile(const std::string& strPath, const std::string& strContent,
     }
     strError = FileErrorText(strPath, error);
     return false;
+}
+
+void ReportSaveFailure(IMonitorLog& log, IMessageBox& messageBox, const std::string& strReason) {
+    log.AddText("Error: " + strReason, STYLE_RED);
+    messageBox.MessageBox("The monitor log could not be saved.\n\n" + strReason,
+                          LoadString(IDS_APP_TITLE), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -4,6 +4,9 @@
 
 #include "log/text_entry.h"
 
+class IMessageBox;
+class IMonitorLog;
+
 #include <ctime>
 #include <deque>
 #include <string>
@@ -37,3 +40,7 @@ std::string FormatLogFile(const std::deque<TextEntry>& entries, const std::strin
 // another user planted in a shared folder. On failure returns false with the reason in strError
 // ("PATH: reason"), and any earlier file is unchanged.
 bool WriteLogFile(const std::string& strPath, const std::string& strContent, std::string& strError);
+
+// A save that failed, with its reason: a red line in the log and a box, since the log itself is
+// mostly out of sight.
+void ReportSaveFailure(IMonitorLog& log, IMessageBox& messageBox, const std::string& strReason);

@@ -1,7 +1,6 @@
 #include "shell/about_dlg.h"
 
-#include "platform/string_table.h"
-#include "session/session_socket.h"
+#include "dialogs/about_texts.h"
 #include "shell/resources.h"
 #include "shell/transparent_bitmap.h"
 
@@ -24,21 +23,21 @@ QLabel* Text(DialogLayout& layout, const std::string& text, int x, int y, int w,
 CAboutDlg::CAboutDlg(const QPixmap& picture, const QPixmap& logo, QWidget* parent)
     : TemplateDialog(258, 140, Placement::Normal, parent), m_picture(picture), m_logo(logo) {
     DialogLayout& l = Layout();
-    setWindowTitle(QStringLiteral("About KOV Login"));
+    setWindowTitle(QString::fromLatin1(AboutTexts::TITLE));
 
     QLabel* icon = l.Label(QString(), 202, 9, 21, 20);
     icon->setPixmap(LoadIcon(IDI_APPLICATION_ICON).pixmap(32, 32));
     icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_logoFrame = l.Rect(112, 9, 64, 21);
-    Text(l, "KOV\n - Login Program -", 112, 39, 123, 17);
-    Text(l, FormatText("Protocol version %d", KOV_PROTOCOL_VERSION), 112, 56, 113, 10);
+    Text(l, AboutTexts::PROGRAM, 112, 39, 123, 17);
+    Text(l, AboutTexts::ProtocolVersionLine(), 112, 56, 113, 10);
     auto* line = l.Place(new QFrame(this), 112, 69, 113, 1);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     line->setFixedHeight(2);
-    Text(l, "Quillora", 112, 74, 113, 10);
-    Text(l, FormatText("Version %s Rev. %s", "6.3", "4"), 112, 84, 113, 10);
-    Text(l, "Velmark", 112, 104, 113, 10);
+    Text(l, AboutTexts::MAKER, 112, 74, 113, 10);
+    Text(l, AboutTexts::VersionLine(), 112, 84, 113, 10);
+    Text(l, AboutTexts::SIGNATURE, 112, 104, 113, 10);
     m_pictureFrame = l.Rect(7, 9, 83, 127);
 
     // A picture control shows its bitmap at the bitmap's own size, cut by the window's edge.

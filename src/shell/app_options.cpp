@@ -1,7 +1,6 @@
 #include "shell/app_options.h"
 
-#include "platform/string_table.h"
-#include "session/session_socket.h"
+#include "dialogs/about_texts.h"
 
 #include <algorithm>
 
@@ -47,12 +46,6 @@ std::string AppUsage() {
            "The terminal front end is kovlogin --console.\n";
 }
 
-std::string AppVersion() {
-    // The version and revision come from the project's version in CMake, the one place for it.
-    return "KOV Login\n" + FormatText("Version %s Rev. %s", KOV_VERSION_TEXT, KOV_REVISION_TEXT) +
-           "\n" + FormatText("Protocol version %d", KOV_PROTOCOL_VERSION) + "\n";
-}
-
 std::optional<std::string> UsageOrVersionAskedFor(const std::vector<std::string>& args) {
     auto given = [&args](std::initializer_list<const char*> names) {
         return std::any_of(args.begin(), args.end(), [names](const std::string& arg) {
@@ -63,7 +56,7 @@ std::optional<std::string> UsageOrVersionAskedFor(const std::vector<std::string>
         return AppUsage();
     }
     if (given({"--version"})) {
-        return AppVersion();
+        return AboutTexts::VersionText();
     }
     return std::nullopt;
 }

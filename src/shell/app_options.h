@@ -19,8 +19,6 @@ struct AppOptions {
 std::variant<AppOptions, std::string> ParseAppOptions(const std::vector<std::string>& args);
 
 std::string AppUsage();
-// What --version prints: the program, its version and the protocol version it speaks.
-std::string AppVersion();
 
 // What --help (the usage) or else --version asks for, wherever it stands among the arguments
 // (program name excluded); nothing when neither is there. Answered before the toolkit starts,

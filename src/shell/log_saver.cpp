@@ -37,7 +37,7 @@ void CLogSaver::SaveToFile() {
     std::string strReason;
     if (!WriteLogFile(m_strSavedFilePath, strContent, strReason)) {
         // The path stays, so that the next Save tries the same file again.
-        ReportFailure(strReason);
+        ReportSaveFailure(m_view, m_messageBox, strReason);
     }
 }
 
@@ -65,10 +65,4 @@ void CLogSaver::SaveAs() {
     // nothing but the folder.
     m_profile.WriteString(kSection, kKeyFolder, SaveDirectoryOf(strPath));
     SaveToFile();
-}
-
-void CLogSaver::ReportFailure(const std::string& strReason) {
-    m_view.AddText("Error: " + strReason, STYLE_RED);
-    m_messageBox.MessageBox("The monitor log could not be saved.\n\n" + strReason,
-                            LoadString(IDS_APP_TITLE), MB_OK | MB_ICONEXCLAMATION);
 }

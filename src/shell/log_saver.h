@@ -23,8 +23,6 @@ public:
     const std::string& GetSavedFilePath() const { return m_strSavedFilePath; }
 
 private:
-    void ReportFailure(const std::string& strReason);
-
     CTextView& m_view;
     CPRXDoc& m_doc;
     ProfileFile& m_profile;
