@@ -10,24 +10,9 @@
 
 namespace {
 
-// The program's one QApplication, made at twice the scale before the first test runs.
-class DoubleScaleApplication : public ::testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_SCALE_FACTOR", "2");
-        static int argc = 1;
-        static char name[] = "kov_double_scale_test";
-        static char* argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete m_app; }
-
-private:
-    QApplication* m_app = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new DoubleScaleApplication);
+// Set before the program's one QApplication is made (qt_test_application.cpp, when the first
+// test runs), as the session of a high-resolution screen sets it.
+[[maybe_unused]] const bool doubleScale = qputenv("QT_SCALE_FACTOR", "2");
 
 // The share of the 2 x 2 blocks of device pixels in `area` whose four pixels are not all alike.
 // A picture blown up from one of half the resolution has none: each of its pixels became a
