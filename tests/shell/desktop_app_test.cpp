@@ -52,7 +52,7 @@ TEST_F(DesktopTest, StartsHiddenAwayWithTheProfilesPortAndTheFirstLogLine) {
 }
 
 TEST_F(DesktopTest, APortInUseIsReportedAndTheClientRunsOnWithoutASocket) {
-    ASSERT_NO_FATAL_FAILURE(OccupyThePort());
+    OccupyThePort();
     QString text;
     QString caption;
     AnswerNextBox(QMessageBox::Ok, &text, &caption);

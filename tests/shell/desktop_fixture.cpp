@@ -18,10 +18,11 @@ void DesktopTest::MakeApp(const std::vector<int>& listenSockets) {
 }
 
 void DesktopTest::OccupyThePort() {
+    occupant = std::make_unique<HeldUdpPort>();
+    port = occupant->Port();
+    ProfileFile(profilePath).WriteInt("KOV", "PrxPort", static_cast<int>(port));
     app.reset();
     MakeApp({});
-    occupant = std::make_unique<UdpEndpoint>();
-    ASSERT_TRUE(occupant->Create(port));
 }
 
 DesktopTest::~DesktopTest() {

@@ -30,8 +30,8 @@ protected:
 
     // The client as a start of the program makes it, with the profile's port.
     void Start();
-    // Before Start: the client made again without the port's socket, which another program
-    // then binds, so that the start finds the port in use.
+    // Before Start: the profile names a port another program holds, and the client is made
+    // again with no socket handed over, so that the start finds the port in use.
     void OccupyThePort();
     // The texts of the monitor log, oldest first.
     std::vector<std::string> LogTexts() const;
@@ -52,7 +52,7 @@ protected:
     std::filesystem::path profilePath;
     unsigned port = 0;
     std::unique_ptr<CLoginApp> app;
-    std::unique_ptr<UdpEndpoint> occupant;
+    std::unique_ptr<HeldUdpPort> occupant;
     int programEnds = 0; // how often the client asked for the program to end
     LoopbackRouter router;
     Bytes challenge;
